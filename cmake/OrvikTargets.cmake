@@ -1,0 +1,44 @@
+# Shared helpers for the hub's targets.
+
+function(orvik_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 /permissive- $<$<BOOL:${ORVIK_WERROR}>:/WX>)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers
+      $<$<BOOL:${ORVIK_WERROR}>:-Werror>)
+  endif()
+  if(ORVIK_SANITIZE AND NOT MSVC)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
+
+# A static library that is part of the application module (data/app.so).
+# orvik_module_library(NAME SOURCES ... [LIBS ...])
+function(orvik_module_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+  if(ORVIK_DEV)
+    target_compile_definitions(${name} PUBLIC ORVIK_DEV=1)
+  endif()
+  orvik_warnings(${name})
+  set_property(GLOBAL APPEND PROPERTY ORVIK_MODULE_LIBS ${name})
+endfunction()
+
+# A GoogleTest executable run by CTest; links the shared test main.
+# orvik_gtest(NAME SOURCES ... [LIBS ...] [ENV VAR=VALUE ...])
+function(orvik_gtest name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE orvik_test_support ${ARG_LIBS})
+  if(ORVIK_DEV)
+    target_compile_definitions(${name} PRIVATE ORVIK_DEV=1)
+  endif()
+  orvik_warnings(${name})
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 30
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 120)
+endfunction()

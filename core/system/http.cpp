@@ -1,0 +1,73 @@
+#include "core/system/http.h"
+
+#include "core/system/endpoints.h"
+
+#include <QCoro/QCoroNetworkReply>
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QTimer>
+
+#include <memory>
+
+namespace orvik {
+
+QSslConfiguration hubSslConfiguration() {
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    const auto& extra = Endpoints::current().caCertificates;
+    if (!extra.isEmpty()) {
+        auto cas = config.caCertificates();
+        cas.append(extra);
+        config.setCaCertificates(cas);
+    }
+    return config;
+}
+
+QNetworkRequest vendorRequest(const QUrl& url) {
+    QNetworkRequest request(url);
+    request.setSslConfiguration(hubSslConfiguration());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
+    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    return request;
+}
+
+QCoro::Task<HttpResponse> httpExchange(QNetworkAccessManager& client, QNetworkRequest request,
+                                       QByteArray verb, QByteArray body,
+                                       std::chrono::milliseconds deadline) {
+    QPointer<QNetworkReply> reply =
+        client.sendCustomRequest(request, verb, body.isEmpty() && verb == "GET" ? QByteArray() : body);
+    auto timedOut = std::make_shared<bool>(false);
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, reply, [reply, timedOut] {
+        *timedOut = true;
+        if (reply)
+            reply->abort();
+    });
+    timer.start(deadline);
+
+    if (!reply->isFinished())
+        co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
+    timer.stop();
+
+    HttpResponse r;
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(),
+                                                                   [](QNetworkReply* p) { p->deleteLater(); });
+    if (*timedOut) {
+        r.outcome = HttpResponse::Outcome::timedOut;
+        r.error = QNetworkReply::TimeoutError;
+        co_return r;
+    }
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    r.error = reply->error();
+    r.errorText = reply->errorString();
+    if (status.isValid()) {
+        r.outcome = HttpResponse::Outcome::answered;
+        r.status = status.toInt();
+        r.body = reply->readAll();
+    }
+    co_return r;
+}
+
+} // namespace orvik

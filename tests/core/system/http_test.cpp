@@ -1,0 +1,73 @@
+#include "core/system/endpoints.h"
+#include "core/system/http.h"
+#include "tests/support/test_https_server.h"
+#include "tests/support/test_tls.h"
+
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+
+#include <gtest/gtest.h>
+
+using namespace orvik;
+using namespace std::chrono_literals;
+
+namespace {
+
+class HttpExchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved = Endpoints::current();
+        test::TestTls::trustInHub();
+    }
+    void TearDown() override { Endpoints::setCurrent(saved); }
+    Endpoints saved;
+    test::TestHttpsServer server;
+    QNetworkAccessManager client;
+};
+
+TEST_F(HttpExchange, ReadsStatusAndBodyOverTlsWithTheExtraCa) {
+    server.route("/a", [](const test::TestRequest& r) {
+        return test::TestResponse::json("{\"m\":\"" + r.method + "\",\"b\":\"" + r.body + "\"}", 201);
+    });
+    auto r = QCoro::waitFor(httpExchange(client, vendorRequest(server.url("a")), "POST", "x", 5s));
+    ASSERT_TRUE(r.answered()) << r.errorText.toStdString();
+    EXPECT_EQ(r.status, 201);
+    EXPECT_EQ(r.body, "{\"m\":\"POST\",\"b\":\"x\"}");
+}
+
+TEST_F(HttpExchange, RedirectsAreNotFollowed) {
+    server.route("/r", [this](const test::TestRequest&) {
+        test::TestResponse resp = test::TestResponse::text("", 302);
+        resp.headers.append(qMakePair(QByteArray("Location"), server.url("a").toString().toUtf8()));
+        return resp;
+    });
+    auto r = QCoro::waitFor(httpExchange(client, vendorRequest(server.url("r")), "GET", {}, 5s));
+    ASSERT_TRUE(r.answered());
+    EXPECT_EQ(r.status, 302);
+    EXPECT_EQ(server.requestCount("/a"), 0);
+}
+
+TEST_F(HttpExchange, TheDeadlineEndsAHangingExchange) {
+    server.route("/hang", [](const test::TestRequest&) {
+        test::TestResponse resp;
+        resp.hang = true;
+        return resp;
+    });
+    QElapsedTimer t;
+    t.start();
+    auto r = QCoro::waitFor(httpExchange(client, vendorRequest(server.url("hang")), "GET", {}, 300ms));
+    EXPECT_TRUE(r.timedOut());
+    EXPECT_GE(t.elapsed(), 300);
+    EXPECT_LT(t.elapsed(), 3000);
+}
+
+TEST_F(HttpExchange, AnUntrustedCertificateFails) {
+    Endpoints::setCurrent(Endpoints::builtIn());
+    server.route("/a", [](const test::TestRequest&) { return test::TestResponse::text("ok"); });
+    auto r = QCoro::waitFor(httpExchange(client, vendorRequest(server.url("a")), "GET", {}, 5s));
+    EXPECT_FALSE(r.answered());
+    EXPECT_FALSE(r.timedOut());
+    EXPECT_EQ(server.requestCount("/a"), 0);
+}
+
+} // namespace
