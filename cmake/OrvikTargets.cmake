@@ -42,3 +42,17 @@ function(orvik_gtest name)
     DISCOVERY_TIMEOUT 30
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 120)
 endfunction()
+
+# A module library made of every .cpp/.h in the calling folder. Files ending in _win.cpp
+# build only on Windows, files ending in _unix.cpp or _linux.cpp only elsewhere.
+# orvik_module_library_glob(NAME [LIBS ...])
+function(orvik_module_library_glob name)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(WIN32)
+    list(FILTER _sources EXCLUDE REGEX "_(unix|linux)\\.cpp$")
+  else()
+    list(FILTER _sources EXCLUDE REGEX "_win\\.cpp$")
+  endif()
+  orvik_module_library(${name} SOURCES ${_sources} LIBS ${ARG_LIBS})
+endfunction()
