@@ -1,3 +1,4 @@
+#include "tests/core/status/print_qt.h"
 #include "core/l10n/app_settings.h"
 #include "core/status/http_status_api.h"
 #include "core/system/api_failure.h"

@@ -1,3 +1,4 @@
+#include "tests/core/status/print_qt.h"
 #include "core/status/status_models.h"
 #include "core/system/errors.h"
 
