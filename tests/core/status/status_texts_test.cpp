@@ -7,7 +7,8 @@
 
 #include <functional>
 
-// These tests run with TZ=MSK-3 (local time is UTC+3 all year).
+#include <time.h>
+
 
 using namespace orvik;
 using namespace std::chrono;
@@ -42,8 +43,22 @@ StatusSnapshot snap(QList<ServiceStatus> services, QList<Incident> active = {}) 
 
 using Ok = SvcState;
 
+// Local time is fixed at UTC+3 all year for these tests.
 class StatusTexts : public ::testing::Test {
 protected:
+    void SetUp() override {
+        _hadTz = qEnvironmentVariableIsSet("TZ");
+        _oldTz = qgetenv("TZ");
+        qputenv("TZ", "MSK-3");
+        tzset();
+    }
+    void TearDown() override {
+        if (_hadTz)
+            qputenv("TZ", _oldTz);
+        else
+            qunsetenv("TZ");
+        tzset();
+    }
     // The text in Russian, then in English.
     std::pair<QString, QString> both(const std::function<QString()>& make) {
         AppSettings::instance().setLocale("ru");
@@ -59,6 +74,10 @@ protected:
         EXPECT_EQ(e, QString::fromUtf8(en)) << label;
     }
     test::TempDataDir data;
+
+private:
+    bool _hadTz = false;
+    QByteArray _oldTz;
 };
 
 TEST_F(StatusTexts, RussianPluralClasses) {
