@@ -9,8 +9,11 @@
 #include "tests/support/test_https_server.h"
 #include "tests/support/test_tls.h"
 
+#include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -137,6 +140,33 @@ TEST_F(RealProbes, DeadlinesEndSilentPeers) {
         EXPECT_LT(t.elapsed(), 1500) << c.name;
     }
     qDeleteAll(held);
+}
+
+TEST_F(RealProbes, TheProbeClosesItsConnectionEvenWhenThePeerKeepsItAlive) {
+    trustTestCaSystemWide();
+    QSslServer peer;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.setLocalCertificate(test::TestTls::instance().serverCertificate);
+    tls.setPrivateKey(test::TestTls::instance().serverKey);
+    peer.setSslConfiguration(tls);
+    ASSERT_TRUE(peer.listen(QHostAddress::LocalHost, 0));
+    int open = 0;
+    QObject::connect(&peer, &QTcpServer::pendingConnectionAvailable, [&] {
+        auto* s = static_cast<QSslSocket*>(peer.nextPendingConnection());
+        ++open;
+        QObject::connect(s, &QSslSocket::readyRead, s, [s] {
+            if (s->readAll().contains("\r\n\r\n"))
+                s->write("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: keep-alive\r\n\r\n");
+        });
+        QObject::connect(s, &QSslSocket::disconnected, s, [&open, s] {
+            --open;
+            s->deleteLater();
+        });
+    });
+    EXPECT_TRUE(test::await(defaultProbeRunner(probe(true, peer.serverPort()))));
+    for (int i = 0; i < 20 && open > 0; ++i)
+        test::await(QCoro::sleepFor(25ms));
+    EXPECT_EQ(open, 0);
 }
 
 TEST_F(RealProbes, ResolverPresence) {
