@@ -4,6 +4,7 @@
 #include "core/catalog/catalog_service.h"
 #include "core/l10n/app_settings.h"
 #include "core/system/app_paths.h"
+#include "features/programs/programs.h"
 
 namespace orvik {
 
@@ -29,6 +30,8 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     }
     // 9. The last verified catalog on disk, before the programs controller starts.
     co_await CatalogService::instance().loadCache();
+    // 10. The programs controller: the hub's own version, rows from the cached catalog.
+    co_await Programs::instance().init();
     // 12. A fresh catalog in the background; its end reaches the service's listeners.
     CatalogService::instance().refresh();
     co_return;
