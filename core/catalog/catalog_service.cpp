@@ -26,6 +26,11 @@ public:
     using HubError::HubError;
 };
 
+// A 200 whose body arrived whole (an exchange cut off mid-body still carries its status).
+bool complete200(const HttpResponse& r) {
+    return r.answered() && r.status == 200 && r.error == QNetworkReply::NoError;
+}
+
 QString statusText(const HttpResponse& r) {
     if (r.answered())
         return QString::number(r.status);
@@ -80,8 +85,7 @@ QCoro::Task<> CatalogService::refresh() {
         const HttpResponse signatureReply = co_await std::move(signatureTask);
         if (!self)
             co_return;
-        if (!catalogReply.answered() || !signatureReply.answered() || catalogReply.status != 200 ||
-            signatureReply.status != 200)
+        if (!complete200(catalogReply) || !complete200(signatureReply))
             throw RefreshFailed(QStringLiteral("HTTP ") + statusText(catalogReply) + QLatin1Char('/') +
                                 statusText(signatureReply));
 

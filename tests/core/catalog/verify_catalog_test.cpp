@@ -59,7 +59,8 @@ TEST_F(VerifyCatalog, SignatureTextShapes) {
         {QString(), "подпись не base64"},
         {QStringLiteral("!!!!"), "подпись не base64"},
         {b64.left(40) + "\n" + b64.mid(40), "подпись не base64"},
-        {QString::fromLatin1(raw.toBase64(QByteArray::Base64UrlEncoding)), "подпись не base64"},
+        {QString(b64).replace(0, 1, QLatin1Char('-')), "подпись не base64"}, // the URL-safe alphabet
+        {QString(b64).replace(0, 1, QLatin1Char('_')), "подпись не base64"},
         {QString::fromLatin1(raw.toBase64(QByteArray::OmitTrailingEquals)), "подпись не base64"},
         {QString::fromLatin1(signer.signatureOf(bytes + " ").toBase64()), "подпись не сходится"},
     };
