@@ -3,8 +3,6 @@
 #include "core/catalog/catalog.h"
 #include "core/l10n/l10n.h"
 
-#include <cstdlib>
-
 namespace orvik {
 
 namespace {
@@ -14,10 +12,9 @@ std::shared_ptr<PlatformInstaller>& currentSlot() {
     return slot;
 }
 
-QString failedText(int code) {
+QString failedText(qint64 code) {
     if (code < 0) {
-        // The magnitude of a negative code, also for INT_MIN.
-        const QString n = QString::number(-static_cast<qint64>(code));
+        const QString n = QString::number(-code);
         return orvik::tr(QStringLiteral("Не удалось запустить установщик (код %1)").arg(n),
                          QStringLiteral("Could not start the installer (code %1)").arg(n));
     }
@@ -30,7 +27,7 @@ QString failedText(int code) {
 InstallCancelled::InstallCancelled()
     : HubError(orvik::tr("Вы отменили запрос прав администратора", "You declined the administrator prompt")) {}
 
-InstallFailed::InstallFailed(int code) : HubError(failedText(code)), _code(code) {}
+InstallFailed::InstallFailed(qint64 code) : HubError(failedText(code)), _code(code) {}
 
 PlatformInstaller::~PlatformInstaller() = default;
 

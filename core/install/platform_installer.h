@@ -43,15 +43,15 @@ public:
     InstallCancelled();
 };
 
-// An installer or uninstaller that ran and failed (code >= 0, its exit code) or could
-// not be started (code < 0).
+// An installer or uninstaller that ran and failed (code >= 0, its exit code, read as an
+// unsigned 32-bit value on Windows) or could not be started (code < 0).
 class InstallFailed : public HubError {
 public:
-    explicit InstallFailed(int code);
-    int code() const noexcept { return _code; }
+    explicit InstallFailed(qint64 code);
+    qint64 code() const noexcept { return _code; }
 
 private:
-    int _code;
+    qint64 _code;
 };
 
 // The installer the whole hub talks to. `current()` starts as an UnsupportedInstaller;

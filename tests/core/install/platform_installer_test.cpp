@@ -7,13 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <climits>
-
 namespace orvik {
 namespace {
 
 struct FailedCase {
-    int code;
+    qint64 code;
     const char* ru;
     const char* en;
 };
@@ -25,7 +23,7 @@ TEST(InstallErrors, TextsFollowTheCodeAndTheLanguage) {
         {0, "Установка не удалась (код 0)", "Installation failed (code 0)"},
         {-2, "Не удалось запустить установщик (код 2)", "Could not start the installer (code 2)"},
         {-1223, "Не удалось запустить установщик (код 1223)", "Could not start the installer (code 1223)"},
-        {INT_MIN, "Не удалось запустить установщик (код 2147483648)", "Could not start the installer (code 2147483648)"},
+        {4294967295LL, "Установка не удалась (код 4294967295)", "Installation failed (code 4294967295)"},
     };
     for (const auto& c : cases) {
         AppSettings::instance().setLocale(QStringLiteral("ru"));
