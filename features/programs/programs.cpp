@@ -1,6 +1,7 @@
 #include "features/programs/programs.h"
 
 #include "core/catalog/catalog_service.h"
+#include "core/install/windows_installer.h"
 #include "core/system/app_version.h"
 #include "features/programs/install_error_text.h"
 
@@ -20,9 +21,8 @@ std::optional<SemVer> latestVersion(const CatalogProduct& product, bool isWindow
 
 } // namespace
 
-bool updatesHubItself(const PlatformInstaller&) {
-    // No installer that can update the hub exists on this branch yet.
-    return false;
+bool updatesHubItself(const PlatformInstaller& installer) {
+    return dynamic_cast<const WindowsInstaller*>(&installer) != nullptr;
 }
 
 Programs& Programs::instance() {

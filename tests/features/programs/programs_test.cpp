@@ -1,3 +1,4 @@
+#include "core/install/windows_installer.h"
 #include "features/programs/install_error_text.h"
 #include "features/programs/programs.h"
 #include "tests/features/programs/fakes.h"
@@ -451,6 +452,16 @@ TEST_F(ProgramsTest, SelfUpdateNeedsAKnownHubVersionAWindowsInstallerAndANewerRe
     EXPECT_EQ(failed.updateCount(), 1); // programs only
     test::await(failed.runSelfUpdate());
     EXPECT_FALSE(installer->calls.contains("installSelf:hub"));
+}
+
+TEST(ProgramsSelfUpdate, OnlyTheWindowsInstallerUpdatesTheHubByDefault) {
+    const WindowsInstaller windows(Win32Registry::system(), std::make_shared<SystemProcessLauncher>(),
+                                   [](ReleaseFile, InstallProgress, InstallCancel) -> QCoro::Task<QString> {
+                                       co_return QString();
+                                   });
+    EXPECT_TRUE(updatesHubItself(windows));
+    EXPECT_FALSE(updatesHubItself(UnsupportedInstaller()));
+    EXPECT_FALSE(updatesHubItself(test::FakeInstaller()));
 }
 
 TEST_F(ProgramsTest, SelfProgressFollowsTheHubsOwnUpdate) {
