@@ -128,8 +128,11 @@ TEST_F(ProgramsTest, EveryNewCatalogObjectStartsOneScan) {
     EXPECT_EQ(scans(), 1);
 
     installer->setInstalled("vpn", "1.0.0");
-    feed.publish(catalogOf({product("vpn", "2.0.0")})); // equal content, new object
+    int notifications = 0;
+    QObject::connect(&programs, &Programs::changed, [&] { ++notifications; });
+    feed.publish(catalogOf({product("vpn", "2.0.0"), product("mail", "1.0.0")})); // a new object
     EXPECT_EQ(scans(), 2);
+    EXPECT_EQ(notifications, 1); // once, after the last product
     EXPECT_EQ(programs.stateOf(product("vpn", "2.0.0")).phase, RowPhase::update);
 
     test::await(programs.init()); // only once
