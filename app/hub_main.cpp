@@ -1,8 +1,10 @@
 #include "app/hub_main.h"
 
 #include "app/main_window.h"
+#include "core/catalog/catalog_service.h"
 #include "core/l10n/app_settings.h"
 #include "core/system/app_paths.h"
+#include "features/programs/programs.h"
 
 namespace orvik {
 
@@ -26,6 +28,12 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
         window.raise();
         window.activateWindow();
     }
+    // 9. The last verified catalog on disk, before the programs controller starts.
+    co_await CatalogService::instance().loadCache();
+    // 10. The programs controller: the hub's own version, rows from the cached catalog.
+    co_await Programs::instance().init();
+    // 12. A fresh catalog in the background; its end reaches the service's listeners.
+    CatalogService::instance().refresh();
     co_return;
 }
 

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/catalog/release_file.h"
+#include "core/system/errors.h"
+
+#include <QCoro/QCoroTask>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace orvik {
+
+// A download that did not produce a proven file. `message()` is the short Russian reason
+// ("нет связи", "SHA256 не совпал", ...); as a HubError its text is
+// "Загрузка не удалась: <reason>".
+class DownloadFailed : public HubError {
+public:
+    explicit DownloadFailed(const QString& message, bool hashMismatch = false)
+        : HubError(QStringLiteral("Загрузка не удалась: ") + message),
+          _message(message), _hashMismatch(hashMismatch) {}
+    const QString& message() const noexcept { return _message; }
+    // True only when the bytes arrived in full but their digest differed.
+    bool hashMismatch() const noexcept { return _hashMismatch; }
+
+private:
+    QString _message;
+    bool _hashMismatch;
+};
+
+// The platform's file error: an already present download could not be read.
+class FileError : public HubError {
+public:
+    using HubError::HubError;
+};
+
+// Completes once, from the caller's side; a download watching it stops at the next chunk
+// that arrives.
+class CancelSignal {
+public:
+    void cancel() noexcept { _done = true; }
+    bool isCancelled() const noexcept { return _done; }
+
+private:
+    bool _done = false;
+};
+
+using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
+
+// Fetches `file` into the downloads directory and returns the path of the verified file:
+// written to "<name>.part" while hashed, moved to its name only when size and SHA-256 are
+// exactly the catalog's. A valid file already there is returned without a request.
+// `client` may be null (the routine then uses and closes its own); a given client is
+// never closed. `headDeadline` bounds the wait for the response head.
+// Fails with DownloadFailed; a present target that cannot be read fails with FileError.
+QCoro::Task<QString> downloadVerified(ReleaseFile file, DownloadProgress onProgress = {},
+                                      std::shared_ptr<CancelSignal> cancel = {},
+                                      QNetworkAccessManager* client = nullptr,
+                                      std::chrono::milliseconds headDeadline = std::chrono::seconds(30));
+
+} // namespace orvik

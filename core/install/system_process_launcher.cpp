@@ -1,0 +1,75 @@
+#include "core/install/system_process_launcher.h"
+
+#include "core/install/platform_installer.h"
+#include "core/l10n/l10n.h"
+
+#include <QCoro/QCoroFuture>
+#include <QCoro/QCoroProcess>
+#include <QProcess>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <exception>
+#include <utility>
+
+namespace orvik {
+
+namespace {
+
+constexpr qint64 declinedPrompt = -1223; // ERROR_CANCELLED, negated
+
+QString cannotStart(const QString& path) {
+    return orvik::tr(QStringLiteral("Не удалось запустить %1").arg(path), QStringLiteral("Could not start %1").arg(path));
+}
+
+// The runas call on a worker thread; an exception comes back with the result and is
+// raised again on the caller's thread.
+QCoro::Task<qint64> runasOnWorker(QString path, QStringList args, bool wait,
+                                  qint64 (*call)(const QString&, const QStringList&, bool)) {
+    const auto [result, error] = co_await QtConcurrent::run([path, args, wait, call] {
+        try {
+            return std::make_pair(call(path, args, wait), std::exception_ptr());
+        } catch (...) {
+            return std::make_pair(qint64(-1), std::current_exception());
+        }
+    });
+    if (error) std::rethrow_exception(error);
+    co_return result;
+}
+
+} // namespace
+
+void checkProcessResult(qint64 result) {
+    if (result == 0) return;
+    if (result == declinedPrompt) throw InstallCancelled();
+    throw InstallFailed(result);
+}
+
+SystemProcessLauncher::~SystemProcessLauncher() = default;
+
+QCoro::Task<qint64> SystemProcessLauncher::run(QString path, QStringList args) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setInputChannelMode(QProcess::ForwardedInputChannel);
+    const bool started = co_await qCoro(process).start(path, args, QIODevice::ReadOnly);
+    if (!started) throw ProcessStartError(cannotStart(path));
+    co_await qCoro(process).waitForFinished(-1);
+    if (process.exitStatus() == QProcess::CrashExit) co_return -1;
+    co_return static_cast<qint64>(static_cast<quint32>(process.exitCode()));
+}
+
+QCoro::Task<qint64> SystemProcessLauncher::runElevated(QString path, QStringList args) {
+    // The shell call and the wait block, so both run on a worker; only the code comes back.
+    co_return co_await runasOnWorker(path, args, true, &SystemProcessLauncher::_shellRunas);
+}
+
+QCoro::Task<> SystemProcessLauncher::start(QString path, QStringList args, StartOptions options) {
+    if (options.elevated) {
+        // Not waiting for the program, but the prompt itself can take the user a while.
+        const qint64 result = co_await runasOnWorker(path, args, false, &SystemProcessLauncher::_shellRunas);
+        checkProcessResult(result);
+        co_return;
+    }
+    if (!QProcess::startDetached(path, args, options.workingDirectory)) throw ProcessStartError(cannotStart(path));
+}
+
+} // namespace orvik
