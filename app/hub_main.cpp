@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "core/catalog/catalog_service.h"
 #include "core/l10n/app_settings.h"
+#include "core/status/status_controller.h"
 #include "core/system/app_paths.h"
 #include "features/programs/programs.h"
 
@@ -32,6 +33,7 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     co_await CatalogService::instance().loadCache();
     // 10. The programs controller: the hub's own version, rows from the cached catalog.
     co_await Programs::instance().init();
+    StatusController::instance().hubVersion = [] { return Programs::instance().versionText(); };
     // 12. A fresh catalog in the background; its end reaches the service's listeners.
     CatalogService::instance().refresh();
     co_return;

@@ -4,8 +4,7 @@
 
 namespace orvik {
 
-// The hub's own version is the product version without its "+build" part.
-// (To be taken from the programs controller's version text once that exists.)
-QString statusReportHubVersion() { return AppVersion::productVersion().section(QLatin1Char('+'), 0, 0); }
+// Until start-up hands the controller the programs controller's version text.
+QString statusReportHubVersion() { return AppVersion::version(); }
 
 } // namespace orvik

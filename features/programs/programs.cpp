@@ -33,7 +33,7 @@ Programs& Programs::instance() {
 
 Programs::Programs(CatalogFeed feed, QObject* parent)
     : QObject(parent),
-      versionService(&AppVersion::productVersion),
+      versionService(&AppVersion::version),
       canUpdateSelf(&updatesHubItself),
       isWindows(QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows),
       _feed(std::move(feed)) {}

@@ -83,7 +83,7 @@ protected:
 
 TEST_F(ProgramsWithCatalogService, ARefreshedCatalogGivesRowsPhasesAndUpdates) {
     test::await(programs.init());
-    EXPECT_EQ(programs.versionText(), "1.0.1+2");
+    EXPECT_EQ(programs.versionText(), "1.0.1");
     EXPECT_FALSE(programs.scanned());
 
     test::await(service.refresh());
