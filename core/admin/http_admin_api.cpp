@@ -82,8 +82,10 @@ QCoro::Task<std::optional<Json>> HttpAdminApi::_send(QByteArray method, QString 
     QByteArray body;
     if (method == "POST" && options.body)
         body = dumpCompact(*options.body);
-    const HttpResponse r = co_await httpExchange(_client, request, method, body,
-                                                 options.timeout.value_or(requestTimeout));
+    // Tasks are named before co_await: g++ 12 mishandles temporaries inside a co_await
+    // expression.
+    auto exchange = httpExchange(_client, request, method, body, options.timeout.value_or(requestTimeout));
+    const HttpResponse r = co_await std::move(exchange);
     if (!r.answered())
         throw AdminFailure(options.netError);
     if (r.status >= 200 && r.status <= 299) {
@@ -102,12 +104,14 @@ QCoro::Task<std::optional<Json>> HttpAdminApi::_send(QByteArray method, QString 
 }
 
 QCoro::Task<ServerInfo> HttpAdminApi::server() {
-    const auto result = co_await _send("GET", QStringLiteral("admin/server"), {});
+    auto sending = _send("GET", QStringLiteral("admin/server"), {});
+    const auto result = co_await std::move(sending);
     co_return ServerInfo::fromJson(needObject(result));
 }
 
 QCoro::Task<QList<LogLine>> HttpAdminApi::log() {
-    const auto result = co_await _send("GET", QStringLiteral("admin/log?limit=50"), {});
+    auto sending = _send("GET", QStringLiteral("admin/log?limit=50"), {});
+    const auto result = co_await std::move(sending);
     co_return LogLine::listFromJson(needObject(result));
 }
 
@@ -117,7 +121,8 @@ QCoro::Task<ActionResult> HttpAdminApi::_action(OrderedJson body) {
     if (body.value("action", std::string()) == "change-ip")
         options.netError = AdminError::ipChangeUnknown;
     options.body = std::move(body);
-    const auto result = co_await _send("POST", QStringLiteral("admin/actions"), std::move(options));
+    auto sending = _send("POST", QStringLiteral("admin/actions"), std::move(options));
+    const auto result = co_await std::move(sending);
     co_return ActionResult::fromJson(needObject(result));
 }
 
@@ -146,13 +151,15 @@ QCoro::Task<OwnerAuth> HttpAdminApi::signIn(QString idToken) {
     options.auth = false;
     options.body = OrderedJson::object();
     (*options.body)["idToken"] = toStd(idToken);
-    const auto result = co_await _send("POST", QStringLiteral("auth/orvikid"), std::move(options));
+    auto sending = _send("POST", QStringLiteral("auth/orvikid"), std::move(options));
+    const auto result = co_await std::move(sending);
     co_return OwnerAuth::fromJson(needObject(result));
 }
 
 QCoro::Task<> HttpAdminApi::signOut() {
     try {
-        co_await _send("POST", QStringLiteral("auth/logout"), {});
+        auto sending = _send("POST", QStringLiteral("auth/logout"), {});
+        co_await std::move(sending);
     } catch (const AdminFailure&) {
     }
 }

@@ -171,8 +171,12 @@ QByteArray OwnerLogin::_page(bool ok) {
 
 QCoro::Task<> OwnerLogin::signIn(AdminApi& api) {
     OwnerSession* target = session;
-    const QString idToken = co_await _fetch(_attempt());
-    const OwnerAuth auth = co_await api.signIn(idToken);
+    // Tasks are named before co_await: g++ 12 mishandles temporaries inside a co_await
+    // expression.
+    auto fetching = _fetch(_attempt());
+    const QString idToken = co_await std::move(fetching);
+    auto exchanging = api.signIn(idToken);
+    const OwnerAuth auth = co_await std::move(exchanging);
     target->start(auth.token, auth.expiresAt, auth.name);
 }
 
@@ -203,7 +207,9 @@ QCoro::Task<QString> OwnerLogin::_fetch(std::shared_ptr<const Attempt> a) {
                                             {"state", state},
                                             {"nonce", nonce}});
 
-    const QString redirected = co_await _windowsBrowser(a, QUrl::fromEncoded(authUrl, QUrl::StrictMode), listener, state);
+    const QUrl authorization = QUrl::fromEncoded(authUrl, QUrl::StrictMode);
+    auto browsing = _windowsBrowser(a, authorization, listener, state);
+    const QString redirected = co_await std::move(browsing);
     const auto params = _formDecode(queryOf(redirected.toUtf8()));
     if (firstValue(params, "state") != state)
         throw OwnerLoginException("state", QString());
@@ -221,7 +227,8 @@ QCoro::Task<QString> OwnerLogin::_fetch(std::shared_ptr<const Attempt> a) {
                                          {"redirect_uri", redirectUri},
                                          {"client_id", a->clientId},
                                          {"code_verifier", verifier}});
-    const HttpResponse r = co_await httpExchange(client, request, "POST", body, a->tokenTimeout);
+    auto exchange = httpExchange(client, request, QByteArrayLiteral("POST"), body, a->tokenTimeout);
+    const HttpResponse r = co_await std::move(exchange);
     if (!r.answered())
         throw OwnerLoginException("network", r.timedOut() ? QStringLiteral("timeout") : r.errorText);
     if (r.status != 200)
@@ -259,10 +266,13 @@ QCoro::Task<QString> OwnerLogin::_windowsBrowser(std::shared_ptr<const Attempt> 
     });
 
     try {
-        if (!co_await a->openBrowser(authUrl))
+        auto opening = a->openBrowser(authUrl);
+        const bool opened = co_await std::move(opening);
+        if (!opened)
             throw OwnerLoginException("cancelled", "browser");
         if (!taken->target) {
-            const auto got = co_await qCoro(listener, &LoopbackListener::redirected, a->redirectWait);
+            auto waiting = qCoro(listener, &LoopbackListener::redirected, a->redirectWait);
+            const auto got = co_await std::move(waiting);
             if (!got && !taken->target)
                 throw OwnerLoginException("cancelled", "timeout");
         }

@@ -34,10 +34,12 @@ QCoro::Task<Exchange> sendRaw(quint16 port, QByteArray bytes) {
     Exchange e;
     QByteArray got;
     QObject::connect(&socket, &QTcpSocket::readyRead, &socket, [&] { got += socket.readAll(); });
-    if (socket.state() == QAbstractSocket::ConnectedState)
-        e.closedByServer = (co_await qCoro(&socket, &QTcpSocket::disconnected, 3s)).has_value();
-    else
+    if (socket.state() == QAbstractSocket::ConnectedState) {
+        auto closing = qCoro(&socket, &QTcpSocket::disconnected, 3s);
+        e.closedByServer = (co_await std::move(closing)).has_value();
+    } else {
         e.closedByServer = true;
+    }
     got += socket.readAll();
     e.answer = got;
     e.elapsedMs = t.elapsed();

@@ -158,7 +158,8 @@ private:
     static QCoro::Task<Visit> get(QNetworkAccessManager& nam, QUrl url, QByteArray path) {
         QNetworkRequest req = vendorRequest(url);
         QNetworkReply* reply = nam.get(req);
-        co_await qCoro(reply).waitForFinished(std::chrono::milliseconds(5000));
+        auto finishing = qCoro(reply).waitForFinished(std::chrono::milliseconds(5000));
+        co_await std::move(finishing);
         Visit v{path, reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll(),
                 reply->rawHeader("Location")};
         reply->deleteLater();
@@ -170,16 +171,22 @@ private:
         nam.setProxy(QNetworkProxy::NoProxy);
         const QString base = QStringLiteral("http://127.0.0.1:%1").arg(QUrl(param(url, "redirect_uri")).port());
         self->listeningLine = listening(QUrl(param(url, "redirect_uri")).port());
-        for (const QByteArray& p : self->before)
-            self->visits.append(co_await get(nam, QUrl(base + QString::fromUtf8(p)), p));
-        const Visit auth = co_await get(nam, url, "auth");
+        for (const QByteArray& p : self->before) {
+            auto visiting = get(nam, QUrl(base + QString::fromUtf8(p)), p);
+            self->visits.append(co_await std::move(visiting));
+        }
+        auto authorizing = get(nam, url, "auth");
+        const Visit auth = co_await std::move(authorizing);
         if (auth.status != 302)
             co_return;
         const QUrl location = QUrl::fromEncoded(auth.location);
         const QByteArray target = location.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority);
-        self->callback = co_await get(nam, location, target);
-        if (self->repeatCallback)
-            self->visits.append(co_await get(nam, location, target));
+        auto calling = get(nam, location, target);
+        self->callback = co_await std::move(calling);
+        if (self->repeatCallback) {
+            auto again = get(nam, location, target);
+            self->visits.append(co_await std::move(again));
+        }
     }
 
     static QString listening(int port) {
