@@ -4,6 +4,7 @@
 #include "core/admin/owner_login.h"
 #include "core/admin/owner_session.h"
 #include "core/system/endpoints.h"
+#include "core/system/files.h"
 #include "core/system/http.h"
 #include "core/system/json.h"
 #include "tests/support/await.h"
@@ -425,3 +426,79 @@ TEST(OwnerLoginValues, RandomValuesHaveTheirLengthsAndDiffer) {
 }
 
 } // namespace
+
+// The real vendor simulator, when the build has it (ORVIK_VENDOR_SIM names its program):
+// its provider checks the PKCE verifier and its admin API issues the owner token.
+class VendorSimSignIn : public OwnerLoginTest {
+protected:
+    void SetUp() override {
+        const QString program = qEnvironmentVariable("ORVIK_VENDOR_SIM");
+        if (program.isEmpty() || !QFile::exists(program))
+            GTEST_SKIP() << "no vendor simulator in this build";
+        OwnerLoginTest::SetUp();
+        vendorFile = data.root() + "/vendor.json";
+        sim.setProgram(program);
+        sim.setArguments({"--scenario", "auto", "--port", "0", "--vendor-file", vendorFile});
+        sim.start();
+        ASSERT_TRUE(sim.waitForStarted(10000));
+        // Blocking reads of the child's pipe are fine here: nothing of ours needs the loop yet.
+        QByteArray out;
+        while (!out.contains('\n') && sim.waitForReadyRead(15000))
+            out += sim.readAllStandardOutput();
+        ASSERT_TRUE(out.startsWith("ready ")) << out.toStdString();
+        Endpoints e = Endpoints::current();
+        const auto error = Endpoints::mergeVendorFile(e, *readWholeFile(vendorFile));
+        ASSERT_FALSE(error) << error->toStdString();
+        Endpoints::setCurrent(e);
+    }
+    void TearDown() override {
+        if (sim.state() != QProcess::NotRunning) {
+            sim.terminate();
+            if (!sim.waitForFinished(5000))
+                sim.kill();
+            sim.waitForFinished(2000);
+        }
+        OwnerLoginTest::TearDown();
+    }
+    static QCoro::Task<QByteArray> fetch(QUrl url) {
+        QNetworkAccessManager nam;
+        QNetworkReply* reply = nam.get(vendorRequest(url));
+        auto finishing = qCoro(reply).waitForFinished(std::chrono::milliseconds(5000));
+        co_await std::move(finishing);
+        const QByteArray body = reply->readAll();
+        reply->deleteLater();
+        co_return body;
+    }
+
+    QProcess sim;
+    QString vendorFile;
+};
+
+TEST_F(VendorSimSignIn, EndsWithAnOwnerSessionAndAMatchedVerifier) {
+    const Endpoints& e = Endpoints::current();
+    HttpAdminApi simApi(QUrl(e.statusApiBase), &session);
+    OwnerLogin l;
+    l.session = &session;
+    l.openBrowser = browser.opener();
+    l.bringToFront = [] {};
+    l.redirectWait = 10s;
+    l.listenerLinger = 100ms;
+    test::await(l.signIn(simApi));
+    browser.finish();
+    ASSERT_TRUE(session.active());
+    EXPECT_TRUE(session.token()->startsWith(e.ownerTokenPrefix));
+    ASSERT_TRUE(browser.callback);
+    EXPECT_EQ(browser.callback->status, 200);
+
+    QUrl root(e.statusApiBase);
+    root.setPath("/__sim/oidc");
+    const Json log = parseJson(test::await(fetch(root)));
+    bool matched = false;
+    for (const Json& entry : log.at("entries"))
+        matched = matched || (entry.value("type", "") == "token" && entry.value("pkceMatched", Json()) == true);
+    EXPECT_TRUE(matched) << log.dump();
+
+    // The owner token works on the admin API.
+    const ServerInfo info = test::await(simApi.server());
+    EXPECT_FALSE(info.ip.isEmpty());
+}
