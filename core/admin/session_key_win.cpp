@@ -1,15 +1,13 @@
 // The owner session file on Windows: DPAPI for the current user (platform/win32).
 #include "core/admin/dpapi.h"
 #include "core/admin/owner_session.h"
-#include "core/system/errors.h"
 
 namespace orvik {
 namespace {
-QByteArray run(bool (*fn)(const std::string&, std::string&), const QByteArray& bytes) {
-    std::string out;
-    if (!fn(bytes.toStdString(), out))
-        throw HubError(QStringLiteral("DPAPI failed"));
-    return QByteArray::fromStdString(out);
+QByteArray run(std::vector<std::uint8_t> (*fn)(const std::vector<std::uint8_t>&), const QByteArray& bytes) {
+    const std::vector<std::uint8_t> in(bytes.begin(), bytes.end());
+    const std::vector<std::uint8_t> out = fn(in); // throws on a DPAPI failure
+    return QByteArray(reinterpret_cast<const char*>(out.data()), qsizetype(out.size()));
 }
 } // namespace
 
