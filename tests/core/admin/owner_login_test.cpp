@@ -427,6 +427,7 @@ TEST(OwnerLoginValues, RandomValuesHaveTheirLengthsAndDiffer) {
 
 } // namespace
 
+#ifdef ORVIK_DEV // the simulator's vendor file is read by dev builds only
 // The real vendor simulator, when the build has it (ORVIK_VENDOR_SIM names its program):
 // its provider checks the PKCE verifier and its admin API issues the owner token.
 class VendorSimSignIn : public OwnerLoginTest {
@@ -502,3 +503,4 @@ TEST_F(VendorSimSignIn, EndsWithAnOwnerSessionAndAMatchedVerifier) {
     const ServerInfo info = test::await(simApi.server());
     EXPECT_FALSE(info.ip.isEmpty());
 }
+#endif
