@@ -37,6 +37,8 @@ class LoopbackListener::Connection : public QObject {
 public:
     Connection(LoopbackListener* owner, QTcpSocket* socket) : QObject(owner), _owner(owner), _socket(socket) {
         socket->setParent(this);
+        // Qt buffers no more than the head limit; a sender of more is held back by TCP.
+        socket->setReadBufferSize(owner->maxHeadBytes + 4);
         connect(socket, &QTcpSocket::readyRead, this, &Connection::onRead);
         connect(socket, &QTcpSocket::disconnected, this, [this] { finish(); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this] { finish(); });

@@ -22,7 +22,8 @@ struct Failures {
 template <typename T>
 QCoro::Task<std::optional<T>> settle(QCoro::Task<T> task, std::shared_ptr<Failures> failures) {
     try {
-        co_return co_await std::move(task);
+        T value = co_await std::move(task);
+        co_return std::move(value);
     } catch (...) {
         failures->note(std::current_exception());
         co_return std::nullopt;
