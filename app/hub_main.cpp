@@ -1,6 +1,7 @@
 #include "app/hub_main.h"
 
 #include "app/main_window.h"
+#include "core/admin/owner_session.h"
 #include "core/catalog/catalog_service.h"
 #include "core/l10n/app_settings.h"
 #include "core/status/status_controller.h"
@@ -17,6 +18,8 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     co_await AppPaths::init();
     // 3. Settings, before the first text is produced.
     AppSettings::instance().load();
+    // 4. Owner session.
+    OwnerSession::instance().load();
     // 6. Minimized flag, read only by the show step below.
     const bool minimized = minimizedFlag(args);
     // 7-8. The main window with its options; shown and focused unless minimized.
