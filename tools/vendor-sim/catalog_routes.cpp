@@ -54,7 +54,8 @@ void Simulator::_buildCatalog() {
         products.push_back(std::move(o));
     }
     _products = std::move(products);
-    QDateTime issued = QDateTime::currentDateTimeUtc();
+    // Whole seconds, as served: a catalog made later within the same second must still be newer.
+    QDateTime issued = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     const QString fixed = str(_scenario.doc["catalog"], "issuedAt");
     if (!fixed.isEmpty()) {
         issued = QDateTime::fromString(fixed, Qt::ISODate);
