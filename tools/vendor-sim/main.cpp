@@ -58,7 +58,7 @@ QString helpText() {
         "  POST /__sim/faults                {\"endpoint\": E, \"kind\": K, \"status\", \"code\", \"message\",\n"
         "                                     \"delayMs\", \"times\"} (times: hits before it clears itself)\n"
         "  DELETE /__sim/faults[/E]          clear every fault, or the one of endpoint E\n"
-        "  GET|DELETE /__sim/requests        log of requests (method, path, headers, body, status);\n"
+        "  GET|DELETE /__sim/requests        log of requests (connection, method, path, headers, body, status);\n"
         "                                     ?since=SEQ&endpoint=E filter it\n"
         "  GET|DELETE /__sim/reports         the network reports received\n"
         "  GET|DELETE /__sim/oidc            sign-in log: auth requests, decisions, token exchanges\n"

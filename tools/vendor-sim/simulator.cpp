@@ -275,6 +275,7 @@ void Simulator::_log(const HttpRequest& req, const QString& endpoint, const std:
     Json e{{"seq", ++_seq},
            {"at", iso(QDateTime::currentDateTimeUtc())},
            {"endpoint", toStd(endpoint)},
+           {"connection", req.connection},
            {"method", req.method.toStdString()},
            {"path", req.target.isEmpty() ? toStd(req.path) : req.target.toStdString()},
            {"headers", headers}};

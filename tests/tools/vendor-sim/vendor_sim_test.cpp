@@ -5,6 +5,10 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QSslConfiguration>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -530,6 +534,40 @@ TEST_F(VendorSim, RequestLogKeepsMethodPathHeadersAndBody) {
     EXPECT_EQ(log[0]["headers"]["content-type"], "application/json");
     EXPECT_EQ(Json::parse(log[0]["body"].get<std::string>())["platform"], "linux");
     EXPECT_EQ(log[0]["status"], 204);
+}
+
+// The hub speaks through QNetworkAccessManager: keep-alive reuse, a POST and a large streamed file.
+TEST_F(VendorSim, ServesQtNetworkClientsOverOneKeptAliveConnection) {
+    QNetworkAccessManager nam;
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates(sim->ca);
+    auto run = [&](const QString& path, const QByteArray& verb, const QByteArray& body = {}) {
+        QNetworkRequest req(QUrl(sim->base + path));
+        req.setSslConfiguration(tls);
+        req.setHeader(QNetworkRequest::ContentTypeHeader, "application/json");
+        QNetworkReply* reply = nam.sendCustomRequest(req, verb, body);
+        QSignalSpy done(reply, &QNetworkReply::finished);
+        EXPECT_TRUE(done.wait(20000)) << path.toStdString();
+        reply->deleteLater();
+        return std::make_pair(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), reply->readAll());
+    };
+    sim->curl("/__sim/requests", {"-X", "DELETE"});
+    EXPECT_EQ(run("/api/v1/status", "GET").first, 200);
+    EXPECT_EQ(run("/api/v1/history?days=30", "GET").first, 200);
+    EXPECT_EQ(run("/api/v1/reports", "POST", R"({"results":[],"platform":"linux","hubVersion":"1.0.1"})").first, 204);
+    const Json doc = Json::parse(run("/downloads/catalog.json", "GET").second.toStdString());
+    Json big = doc["products"][0]["windows"]["installer"];
+    for (const Json& p : doc["products"])
+        if (p["windows"]["installer"]["size"] > big["size"])
+            big = p["windows"]["installer"];
+    const auto [status, bytes] = run(QUrl(QString::fromStdString(big["url"])).path(), "GET");
+    EXPECT_EQ(status, 200);
+    EXPECT_EQ(bytes.size(), big["size"].get<qint64>());
+    EXPECT_EQ(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex().toStdString(), big["sha256"]);
+    const Json log = sim->curl("/__sim/requests").json()["requests"];
+    ASSERT_EQ(log.size(), 5u);
+    for (const Json& e : log)
+        EXPECT_EQ(e["connection"], log[0]["connection"]) << e["path"];
 }
 
 } // namespace
