@@ -206,7 +206,12 @@ HttpResponse Simulator::_handle(const HttpRequest& req) {
     } else if (fault && (fault->kind == "status" || fault->kind == "not-json")) {
         r = _faultAnswer(endpoint, *fault);
     } else {
-        r = _dispatch(endpoint, req, fault);
+        try {
+            r = _dispatch(endpoint, req, fault);
+        } catch (const std::exception& e) {
+            // A hand-written scenario with a value of the wrong type: say so instead of dying.
+            r = apiErrorResponse(500, "SIM_SCENARIO", QStringLiteral("vendor-sim: %1").arg(QString::fromUtf8(e.what())));
+        }
     }
     if (fault) {
         r.delayMs += fault->delayMs;

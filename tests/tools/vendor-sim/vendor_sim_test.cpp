@@ -198,6 +198,28 @@ TEST(VendorSimProcess, StartsFastWritesTheVendorFileAndEndsOnSigterm) {
     EXPECT_FALSE(QFileInfo::exists(s.ca));  // its private folder goes with it
 }
 
+TEST(VendorSimProcess, TakesAScenarioFileThatPatchesABuiltInOneAndRefusesUnknownOnes) {
+    QTemporaryDir dir;
+    QFile f(dir.filePath("mine.json"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(R"({"extends": "default", "statusService": "down", "owner": {"server": {"ip": "203.0.113.9"}}})");
+    f.close();
+    {
+        Sim s(f.fileName());
+        EXPECT_EQ(s.curl("/api/v1/status").status, 503);
+        EXPECT_EQ(s.curl("/__sim/scenario").json()["scenario"]["owner"]["server"]["ip"], "203.0.113.9");
+        EXPECT_EQ(s.curl("/__sim/").json()["scenario"], "mine");
+    }
+    for (const QString& bad : {QString("no-such-scenario"), dir.filePath("missing.json")}) {
+        QProcess p;
+        p.start(VENDOR_SIM_PATH, {"--scenario", bad, "--vendor-file", dir.filePath("v.json")});
+        ASSERT_TRUE(p.waitForFinished(5000));
+        EXPECT_EQ(p.exitCode(), 1) << bad.toStdString();
+        EXPECT_FALSE(p.readAllStandardError().isEmpty());
+        EXPECT_FALSE(QFile::exists(dir.filePath("v.json")));
+    }
+}
+
 TEST_F(VendorSim, StatusResourcesAnswerInTheirWireShape) {
     const Json status = sim->curl("/api/v1/status").json();
     ASSERT_TRUE(status.is_object());
