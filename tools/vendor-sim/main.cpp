@@ -65,7 +65,20 @@ QString helpText() {
         "                                     (\"pkceMatched\": did the verifier match the challenge)\n"
         "  GET  /__sim/sessions              owner sessions; POST /__sim/sessions/expire ends them all\n"
         "\n"
-        "Scenarios (a file may say \"extends\": NAME and patch it):\n");
+        "Scenario keys (times are relative to now; values under services are served as written):\n"
+        "  name, summary, extends (NAME or FILE: a JSON merge patch over it), statusService up|down,\n"
+        "  overall (overrides the computed one), services [{id, name{ru,en}, server, russia, latencyMs}],\n"
+        "  incidents [{id, serviceId, kind, startedMinutesAgo, endedMinutesAgo}],\n"
+        "  history {default, days [{daysAgo, worst}]},\n"
+        "  probes [{serviceId, kind https|tcp, target https|tcp|closed|api, path, host}],\n"
+        "  catalog {keyId, format, issuedAt, products [... installer/apk {name, size}]},\n"
+        "  accounts {owner, other: {subject, name}}, oidc {auto: \"\"|owner|other|deny},\n"
+        "  delaysMs {restart, change-ip, rkn-check}, owner {sessionTtlSec, ipChangeCooldownSec,\n"
+        "  server {ip, ipChangedMinutesAgo, uptimeSec, cpuPct, memPct, diskPct, balanceRub,\n"
+        "  ipChangePriceRub, units [{unit, name, state, sinceMinutesAgo, restartFails}]},\n"
+        "  log [{minutesAgo, source, level, text}]}\n"
+        "\n"
+        "Scenarios:\n");
     for (const QString& s : vendorsim::Scenario::builtIn())
         t += QStringLiteral("  %1%2\n").arg(s, -16).arg(vendorsim::Scenario::summary(s));
     t += QStringLiteral("\nFault endpoints:\n");

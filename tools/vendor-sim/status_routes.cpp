@@ -68,7 +68,8 @@ HttpResponse Simulator::_status() {
         if (s.contains("latencyMs"))
             o["latencyMs"] = s["latencyMs"];
         o["checkedAt"] = iso(QDateTime::currentDateTimeUtc().addSecs(-(7 + 3 * n++)));
-        overall = worse(overall, o["server"].get<std::string>());
+        if (o["server"].is_string())
+            overall = worse(overall, o["server"].get<std::string>());
         if (o.contains("russia") && o["russia"].is_string())
             overall = worse(overall, o["russia"].get<std::string>());
         services.push_back(std::move(o));
