@@ -544,6 +544,22 @@ TEST_F(VendorSim, FaultsSwitchedThroughTheControlApiTakeEffect) {
     EXPECT_EQ(sim->curl("/api/v1/status").status, 503);
 }
 
+TEST_F(VendorSim, HandWrittenScenarioRowsAreServedAsWrittenAndABadOneCostsOneAnswer) {
+    ASSERT_EQ(sim->control("scenario", {{"scenario", {{"extends", "default"},
+                                                      {"services", {{{"id", "site"}, {"server", "OK"}}}},
+                                                      {"probes", {{{"serviceId", "site"}, {"kind", 5}}}}}}})
+                  .status,
+              200);
+    const Json status = sim->curl("/api/v1/status").json();
+    EXPECT_EQ(status["services"][0]["server"], "OK");
+    EXPECT_FALSE(status["services"][0].contains("name"));  // left out on purpose, so it stays out
+    const Reply broken = sim->curl("/api/v1/probes");
+    EXPECT_EQ(broken.status, 500);
+    EXPECT_EQ(sim->curl("/api/v1/status").status, 200);  // still serving
+    EXPECT_EQ(sim->control("scenario", {{"scenario", {{"extends", "no-such-base"}}}}).status, 400);
+    EXPECT_EQ(sim->curl("/__sim/").json()["scenario"], "custom");  // a refused switch keeps the old one
+}
+
 TEST_F(VendorSim, RequestLogKeepsMethodPathHeadersAndBody) {
     sim->curl("/__sim/requests", {"-X", "DELETE"});
     sim->postJson("/api/v1/reports", {{"results", Json::array()}, {"platform", "linux"}, {"hubVersion", "1.0.1"}},
