@@ -113,7 +113,6 @@ void Simulator::_loadScenario(const Scenario& s) {
     const Json& owner = s.doc["owner"];
     const Json& srv = owner["server"];
     _server = srv;
-    const auto now = QDateTime::currentDateTimeUtc();
     if (srv.contains("ipChangedMinutesAgo") && srv["ipChangedMinutesAgo"].is_number())
         _server["ipChangedAt"] = minutesAgo(srv["ipChangedMinutesAgo"].get<double>());
     else
@@ -136,7 +135,6 @@ void Simulator::_loadScenario(const Scenario& s) {
         }
     std::stable_sort(_journalLines.begin(), _journalLines.end(),
                      [](const Json& a, const Json& b) { return a["at"].get<std::string>() < b["at"].get<std::string>(); });
-    (void)now;
     _buildCatalog();
     _pending.clear();
 }

@@ -1,6 +1,5 @@
 #include "simulator.h"
 
-#include <QRandomGenerator>
 #include <QTcpServer>
 
 #include <algorithm>
