@@ -82,7 +82,7 @@ Json Simulator::_serverJson() const {
              {"ipChangePriceRub", s["ipChangePriceRub"]},
              {"units", Json::array()}};
     for (const Json& u : s["units"]) {
-        Json o{{"unit", u["unit"]}, {"name", u["name"]}, {"state", u.value("state", std::string("running"))}};
+        Json o{{"unit", field(u, "unit")}, {"name", field(u, "name")}, {"state", u.value("state", std::string("running"))}};
         o["since"] = u.contains("since") ? u["since"] : Json(nullptr);
         out["units"].push_back(std::move(o));
     }
@@ -199,8 +199,8 @@ HttpResponse Simulator::_adminActions(const HttpRequest& req) {
             ++total;
             const std::string russia = s.contains("russia") && s["russia"].is_string() ? s["russia"].get<std::string>() : "";
             if (russia == "blocked" || russia == "down") {
-                blockedRu << str(s["name"], "ru");
-                blockedEn << str(s["name"], "en");
+                blockedRu << str(field(s, "name"), "ru");
+                blockedEn << str(field(s, "name"), "en");
             }
         }
         _journal("rkn-check", blockedRu.isEmpty() ? "info" : "warn",

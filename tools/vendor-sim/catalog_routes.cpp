@@ -21,9 +21,9 @@ void Simulator::_buildCatalog() {
         const QString name = str(f, "name");
         if (!fileName.match(name).hasMatch())
             throw std::runtime_error("bad installer file name \"" + toStd(name) + "\" in the scenario");
-        if (!f.contains("size") || !f["size"].is_number_integer() || f["size"].get<qint64>() <= 0)
+        if (!f.contains("size") || !field(f, "size").is_number_integer() || field(f, "size").get<qint64>() <= 0)
             throw std::runtime_error("installer " + toStd(name) + " needs a positive integer \"size\"");
-        const qint64 size = f["size"].get<qint64>();
+        const qint64 size = field(f, "size").get<qint64>();
         _files.insert(name, size);
         return Json{{"name", toStd(name)},
                     {"url", toStd(_base() + "downloads/files/" + name)},
@@ -31,30 +31,31 @@ void Simulator::_buildCatalog() {
                     {"sha256", Payload::sha256Hex(name, size).toStdString()}};
     };
     for (const Json& p : _scenario.doc["catalog"]["products"]) {
-        Json o{{"id", p["id"]},
-               {"name", p["name"]},
-               {"description", p["description"]},
+        Json o{{"id", field(p, "id")},
+               {"name", field(p, "name")},
+               {"description", field(p, "description")},
                {"changelog", p.value("changelog", Json{{"ru", Json::array()}, {"en", Json::array()}})}};
-        if (p.contains("windows") && p["windows"].is_object()) {
-            const Json& w = p["windows"];
-            o["windows"] = Json{{"version", w["version"]},
-                                {"date", w["date"]},
-                                {"appId", w["appId"]},
-                                {"exe", w["exe"]},
+        if (p.contains("windows") && field(p, "windows").is_object()) {
+            const Json& w = field(p, "windows");
+            o["windows"] = Json{{"version", field(w, "version")},
+                                {"date", field(w, "date")},
+                                {"appId", field(w, "appId")},
+                                {"exe", field(w, "exe")},
                                 {"admin", w.value("admin", false)},
-                                {"installer", releaseFile(w["installer"])}};
+                                {"installer", releaseFile(field(w, "installer"))}};
         }
-        if (p.contains("android") && p["android"].is_object()) {
-            const Json& a = p["android"];
-            o["android"] = Json{{"package", a["package"]},
-                                {"version", a["version"]},
-                                {"date", a["date"]},
-                                {"apk", releaseFile(a["apk"])}};
+        if (p.contains("android") && field(p, "android").is_object()) {
+            const Json& a = field(p, "android");
+            o["android"] = Json{{"package", field(a, "package")},
+                                {"version", field(a, "version")},
+                                {"date", field(a, "date")},
+                                {"apk", releaseFile(field(a, "apk"))}};
         }
         products.push_back(std::move(o));
     }
     _products = std::move(products);
-    QDateTime issued = QDateTime::currentDateTimeUtc();
+    // Whole seconds, as served: a catalog made later within the same second must still be newer.
+    QDateTime issued = QDateTime::fromSecsSinceEpoch(QDateTime::currentSecsSinceEpoch(), Qt::UTC);
     const QString fixed = str(_scenario.doc["catalog"], "issuedAt");
     if (!fixed.isEmpty()) {
         issued = QDateTime::fromString(fixed, Qt::ISODate);

@@ -53,6 +53,8 @@ QByteArray httpDate() {
 class Connection : public QObject {
 public:
     Connection(QTcpSocket* socket, const Handler& handler) : QObject(socket), _socket(socket), _handler(handler) {
+        static qint64 serial = 0;
+        _serial = ++serial;
         connect(socket, &QTcpSocket::readyRead, this, &Connection::_read);
         connect(socket, &QTcpSocket::bytesWritten, this, &Connection::_pump);
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
@@ -120,6 +122,7 @@ private:
         req.rawQuery = q < 0 ? QByteArray() : req.target.mid(q + 1);
         req.query = parseForm(req.rawQuery);
         req.localPort = _socket->localPort();
+        req.connection = _serial;
         _keepAlive = req.version == "HTTP/1.1" && req.header("connection").toLower() != "close";
         _head = req.method == "HEAD";
         _busy = true;
@@ -194,6 +197,7 @@ private:
 
     QTcpSocket* _socket;
     const Handler& _handler;
+    qint64 _serial = 0;
     QByteArray _buffer;
     HttpResponse _resp;
     qint64 _total = 0;

@@ -35,6 +35,7 @@ struct HttpRequest {
     std::vector<std::pair<QByteArray, QByteArray>> headers;  // names in lower case, in order
     QByteArray body;
     quint16 localPort = 0;
+    qint64 connection = 0;  // serial number of the connection it came on
 
     QByteArray header(const QByteArray& lowerName) const;
     bool hasHeader(const QByteArray& lowerName) const;

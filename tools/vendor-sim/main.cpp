@@ -58,14 +58,27 @@ QString helpText() {
         "  POST /__sim/faults                {\"endpoint\": E, \"kind\": K, \"status\", \"code\", \"message\",\n"
         "                                     \"delayMs\", \"times\"} (times: hits before it clears itself)\n"
         "  DELETE /__sim/faults[/E]          clear every fault, or the one of endpoint E\n"
-        "  GET|DELETE /__sim/requests        log of requests (method, path, headers, body, status);\n"
+        "  GET|DELETE /__sim/requests        log of requests (connection, method, path, headers, body, status);\n"
         "                                     ?since=SEQ&endpoint=E filter it\n"
         "  GET|DELETE /__sim/reports         the network reports received\n"
         "  GET|DELETE /__sim/oidc            sign-in log: auth requests, decisions, token exchanges\n"
         "                                     (\"pkceMatched\": did the verifier match the challenge)\n"
         "  GET  /__sim/sessions              owner sessions; POST /__sim/sessions/expire ends them all\n"
         "\n"
-        "Scenarios (a file may say \"extends\": NAME and patch it):\n");
+        "Scenario keys (times are relative to now; values under services are served as written):\n"
+        "  name, summary, extends (NAME or FILE: a JSON merge patch over it), statusService up|down,\n"
+        "  overall (overrides the computed one), services [{id, name{ru,en}, server, russia, latencyMs}],\n"
+        "  incidents [{id, serviceId, kind, startedMinutesAgo, endedMinutesAgo}],\n"
+        "  history {default, days [{daysAgo, worst}]},\n"
+        "  probes [{serviceId, kind https|tcp, target https|tcp|closed|api, path, host}],\n"
+        "  catalog {keyId, format, issuedAt, products [... installer/apk {name, size}]},\n"
+        "  accounts {owner, other: {subject, name}}, oidc {auto: \"\"|owner|other|deny},\n"
+        "  delaysMs {restart, change-ip, rkn-check}, owner {sessionTtlSec, ipChangeCooldownSec,\n"
+        "  server {ip, ipChangedMinutesAgo, uptimeSec, cpuPct, memPct, diskPct, balanceRub,\n"
+        "  ipChangePriceRub, units [{unit, name, state, sinceMinutesAgo, restartFails}]},\n"
+        "  log [{minutesAgo, source, level, text}]}\n"
+        "\n"
+        "Scenarios:\n");
     for (const QString& s : vendorsim::Scenario::builtIn())
         t += QStringLiteral("  %1%2\n").arg(s, -16).arg(vendorsim::Scenario::summary(s));
     t += QStringLiteral("\nFault endpoints:\n");

@@ -38,6 +38,8 @@ Json resolve(const QString& ref, const QString& baseDir, int depth) {
         const QString dir = path.startsWith(u':') ? baseDir : QFileInfo(path).absolutePath();
         Json base = resolve(QString::fromStdString(ext.get<std::string>()), dir, depth + 1);
         doc->erase("extends");
+        base.erase("name");  // a scenario's name and summary are its own, never inherited
+        base.erase("summary");
         base.merge_patch(*doc);
         return base;
     }
@@ -62,6 +64,8 @@ Scenario Scenario::fromJson(const Json& input, const QString& name) {
     if (doc.contains("extends")) {
         Json base = resolve(QString::fromStdString(doc["extends"].get<std::string>()), QDir::currentPath(), 1);
         doc.erase("extends");
+        base.erase("name");
+        base.erase("summary");
         base.merge_patch(doc);
         doc = base;
     }

@@ -113,7 +113,6 @@ void Simulator::_loadScenario(const Scenario& s) {
     const Json& owner = s.doc["owner"];
     const Json& srv = owner["server"];
     _server = srv;
-    const auto now = QDateTime::currentDateTimeUtc();
     if (srv.contains("ipChangedMinutesAgo") && srv["ipChangedMinutesAgo"].is_number())
         _server["ipChangedAt"] = minutesAgo(srv["ipChangedMinutesAgo"].get<double>());
     else
@@ -136,7 +135,6 @@ void Simulator::_loadScenario(const Scenario& s) {
         }
     std::stable_sort(_journalLines.begin(), _journalLines.end(),
                      [](const Json& a, const Json& b) { return a["at"].get<std::string>() < b["at"].get<std::string>(); });
-    (void)now;
     _buildCatalog();
     _pending.clear();
 }
@@ -206,7 +204,12 @@ HttpResponse Simulator::_handle(const HttpRequest& req) {
     } else if (fault && (fault->kind == "status" || fault->kind == "not-json")) {
         r = _faultAnswer(endpoint, *fault);
     } else {
-        r = _dispatch(endpoint, req, fault);
+        try {
+            r = _dispatch(endpoint, req, fault);
+        } catch (const std::exception& e) {
+            // A hand-written scenario with a value of the wrong type: say so instead of dying.
+            r = apiErrorResponse(500, "SIM_SCENARIO", QStringLiteral("vendor-sim: %1").arg(QString::fromUtf8(e.what())));
+        }
     }
     if (fault) {
         r.delayMs += fault->delayMs;
@@ -275,6 +278,7 @@ void Simulator::_log(const HttpRequest& req, const QString& endpoint, const std:
     Json e{{"seq", ++_seq},
            {"at", iso(QDateTime::currentDateTimeUtc())},
            {"endpoint", toStd(endpoint)},
+           {"connection", req.connection},
            {"method", req.method.toStdString()},
            {"path", req.target.isEmpty() ? toStd(req.path) : req.target.toStdString()},
            {"headers", headers}};

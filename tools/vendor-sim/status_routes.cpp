@@ -1,6 +1,5 @@
 #include "simulator.h"
 
-#include <QRandomGenerator>
 #include <QTcpServer>
 
 #include <algorithm>
@@ -32,17 +31,17 @@ std::optional<int> intParam(const HttpRequest& req, const char* name, int lo, in
 }
 
 Json incidentJson(const Json& i) {
-    Json j{{"id", i["id"]},
-           {"serviceId", i["serviceId"]},
-           {"kind", i["kind"]},
-           {"startedAt", minutesAgo(i["startedMinutesAgo"].get<double>())}};
-    j["endedAt"] = i.contains("endedMinutesAgo") && i["endedMinutesAgo"].is_number()
-                       ? Json(minutesAgo(i["endedMinutesAgo"].get<double>()))
+    Json j{{"id", field(i, "id")},
+           {"serviceId", field(i, "serviceId")},
+           {"kind", field(i, "kind")},
+           {"startedAt", minutesAgo(field(i, "startedMinutesAgo").get<double>())}};
+    j["endedAt"] = i.contains("endedMinutesAgo") && field(i, "endedMinutesAgo").is_number()
+                       ? Json(minutesAgo(field(i, "endedMinutesAgo").get<double>()))
                        : Json(nullptr);
     return j;
 }
 
-bool isOpen(const Json& i) { return !(i.contains("endedMinutesAgo") && i["endedMinutesAgo"].is_number()); }
+bool isOpen(const Json& i) { return !(i.contains("endedMinutesAgo") && field(i, "endedMinutesAgo").is_number()); }
 
 HttpResponse unavailable() {
     return HttpResponse::text(503,
@@ -62,13 +61,17 @@ HttpResponse Simulator::_status() {
     std::string overall = "ok";
     int n = 0;
     for (const Json& s : _scenario.doc["services"]) {
-        Json o{{"id", s["id"]}, {"name", s["name"]}, {"server", s.value("server", "ok")}};
+        Json o = Json::object();
+        for (const char* key : {"id", "name", "server"})  // a key left out of the scenario stays out
+            if (s.contains(key))
+                o[key] = field(s, key);
         if (s.contains("russia"))
-            o["russia"] = s["russia"];
+            o["russia"] = field(s, "russia");
         if (s.contains("latencyMs"))
-            o["latencyMs"] = s["latencyMs"];
+            o["latencyMs"] = field(s, "latencyMs");
         o["checkedAt"] = iso(QDateTime::currentDateTimeUtc().addSecs(-(7 + 3 * n++)));
-        overall = worse(overall, o["server"].get<std::string>());
+        if (o.contains("server") && o["server"].is_string())
+            overall = worse(overall, o["server"].get<std::string>());
         if (o.contains("russia") && o["russia"].is_string())
             overall = worse(overall, o["russia"].get<std::string>());
         services.push_back(std::move(o));
@@ -78,7 +81,7 @@ HttpResponse Simulator::_status() {
         for (const Json& i : _scenario.doc["incidents"])
             if (isOpen(i)) {
                 active.push_back(incidentJson(i));
-                overall = worse(overall, i["kind"].get<std::string>());
+                overall = worse(overall, field(i, "kind").get<std::string>());
             }
     Json out{{"checkedAt", iso(QDateTime::currentDateTimeUtc().addSecs(-4))},
              {"overall", _scenario.doc.value("overall", overall)},
@@ -98,12 +101,12 @@ HttpResponse Simulator::_history(const HttpRequest& req) {
     const Json& h = _scenario.doc.value("history", Json::object());
     const std::string fallback = h.value("default", std::string("ok"));
     if (h.contains("days"))
-        for (const Json& d : h["days"])
+        for (const Json& d : field(h, "days"))
             worst[today.addDays(-d.value("daysAgo", 0))] = d.value("worst", std::string("ok"));
     if (_scenario.doc.contains("incidents"))
         for (const Json& i : _scenario.doc["incidents"]) {
-            const QDate d = QDateTime::currentDateTimeUtc().addSecs(qint64(-i["startedMinutesAgo"].get<double>() * 60)).date();
-            worst[d] = worse(worst.count(d) ? worst[d] : fallback, i["kind"].get<std::string>());
+            const QDate d = QDateTime::currentDateTimeUtc().addSecs(qint64(-field(i, "startedMinutesAgo").get<double>() * 60)).date();
+            worst[d] = worse(worst.count(d) ? worst[d] : fallback, field(i, "kind").get<std::string>());
         }
     Json list = Json::array();
     for (int k = *days - 1; k >= 0; --k) {
@@ -147,9 +150,9 @@ HttpResponse Simulator::_probes() {
             port = _closedPort;
         else if (target == "api")
             port = this->port();
-        Json o{{"serviceId", p["serviceId"]}, {"kind", kind}, {"host", p.value("host", std::string("localhost"))}, {"port", port}};
+        Json o{{"serviceId", field(p, "serviceId")}, {"kind", kind}, {"host", p.value("host", std::string("localhost"))}, {"port", port}};
         if (p.contains("path"))
-            o["path"] = p["path"];
+            o["path"] = field(p, "path");
         list.push_back(std::move(o));
     }
     return HttpResponse::json(200, dump(Json{{"probes", list}}));

@@ -50,4 +50,12 @@ QString str(const Json& j, const char* key, const QString& fallback) {
 
 std::string toStd(const QString& s) { return s.toStdString(); }
 
+const Json& field(const Json& j, const char* key) {
+    static const Json null;
+    if (!j.is_object())
+        return null;
+    const auto it = j.find(key);
+    return it == j.end() ? null : *it;
+}
+
 } // namespace vendorsim

@@ -22,5 +22,8 @@ QByteArray b64url(const QByteArray& raw);
 std::optional<QByteArray> fromB64url(const QByteArray& text);
 QString str(const Json& j, const char* key, const QString& fallback = {});
 std::string toStd(const QString& s);
+// j[key] for reading hand-written scenario data: null when j is no object or lacks the key
+// (a const operator[] on a missing key would end the process).
+const Json& field(const Json& j, const char* key);
 
 } // namespace vendorsim
