@@ -1,5 +1,7 @@
 #include "core/status/probe_runner.h"
 
+#include "core/system/http.h"
+
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroNetworkReply>
 #include <QNetworkAccessManager>
@@ -67,11 +69,8 @@ QCoro::Task<bool> httpsProbe(Probe probe, ProbeTimeouts t) {
 
     // A fresh client per probe: no shared connection or TLS session between probes.
     auto* client = new QNetworkAccessManager;
-    QNetworkRequest request(url);
-    request.setSslConfiguration(QSslConfiguration::defaultConfiguration());
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
+    // The platform's certificate rules (plus a dev build's extra CAs, none in release builds).
+    QNetworkRequest request = vendorRequest(url);
     QPointer<QNetworkReply> reply = client->get(request);
 
     auto timedOut = std::make_shared<bool>(false);

@@ -49,7 +49,7 @@ protected:
         QSslConfiguration::setDefaultConfiguration(savedTls);
         Endpoints::setCurrent(savedEndpoints);
     }
-    // What a system-wide trusted CA would do; probes never see the hub's extra CAs.
+    // What a system-wide trusted CA would do.
     static void trustTestCaSystemWide() {
         QSslConfiguration c = QSslConfiguration::defaultConfiguration();
         c.addCaCertificate(test::TestTls::instance().ca);
@@ -98,10 +98,14 @@ TEST_F(RealProbes, ReachabilityAgainstLoopback) {
     EXPECT_EQ(targets, QStringList({"/nothing-here", "/", "/health?x=1", "/moved"}));
 }
 
-TEST_F(RealProbes, CertificatesFollowThePlatformRulesNotTheHubExtraCas) {
+// The platform's rules plus a dev build's extra CAs (the simulator's): a certificate known
+// to neither does not open.
+TEST_F(RealProbes, CertificatesFollowThePlatformRulesAndTheDevExtraCas) {
     server.route("/", [](const test::TestRequest&) { return test::TestResponse::text("hi"); });
+    EXPECT_TRUE(test::await(defaultProbeRunner(probe(true, server.port()))));
+    Endpoints::setCurrent(savedEndpoints);
     EXPECT_FALSE(test::await(defaultProbeRunner(probe(true, server.port()))));
-    EXPECT_EQ(server.requests().size(), 0);
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(RealProbes, DeadlinesEndSilentPeers) {
