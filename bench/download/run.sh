@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Download benchmark: downloadVerified vs `curl -s URL | sha256sum`, same server, same run.
+#   bench/download/run.sh [SIZE_MIB] [ROUNDS]      (defaults: 512 MiB, 3 rounds, best of each)
+# Builds the release preset targets it needs; the server runs on 127.0.0.1 only.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/../.."
+size_mib="${1:-512}"
+rounds="${2:-3}"
+# Release build: the figures are for the code users run.
+cmake --preset release >/dev/null
+cmake --build --preset release --target bench_file_server bench_download -j 4 >/dev/null
+bin=build/release
+work="$(mktemp -d)"
+server_pid=""
+cleanup() {
+  if [[ -n "$server_pid" ]]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+mkfifo "$work/ready"
+"$bin/bench_file_server" "$size_mib" "$work/ca.pem" >"$work/ready" </dev/null &
+server_pid=$!
+read -r word port size sha <"$work/ready"
+[[ "$word" == ready ]] || { echo "server did not start"; exit 1; }
+url="https://localhost:$port/file.bin"
+
+best_curl=""
+best_hub=""
+peak_growth=0
+for ((i = 1; i <= rounds; i++)); do
+  start=$(date +%s.%N)
+  got=$(curl -s --cacert "$work/ca.pem" "$url" | sha256sum | cut -d' ' -f1)
+  end=$(date +%s.%N)
+  [[ "$got" == "$sha" ]] || { echo "curl pipeline: wrong digest"; exit 1; }
+  t_curl=$(echo "$end - $start" | bc -l)
+
+  out=$("$bin/bench_download" "$url" "$size" "$sha" "$work/ca.pem" "$work/data")
+  t_hub=$(sed -E 's/.*seconds=([0-9.]+).*/\1/' <<<"$out")
+  before=$(sed -E 's/.*rss_before_kib=([0-9]+).*/\1/' <<<"$out")
+  peak=$(sed -E 's/.*rss_peak_kib=([0-9]+).*/\1/' <<<"$out")
+  growth=$((peak - before))
+  (( growth > peak_growth )) && peak_growth=$growth
+  printf 'round %d: curl|sha256sum %.2f s, downloadVerified %.2f s, RSS %d KiB -> %d KiB\n' \
+    "$i" "$t_curl" "$t_hub" "$before" "$peak"
+  if [[ -z "$best_curl" ]] || (( $(echo "$t_curl < $best_curl" | bc -l) )); then best_curl=$t_curl; fi
+  if [[ -z "$best_hub" ]] || (( $(echo "$t_hub < $best_hub" | bc -l) )); then best_hub=$t_hub; fi
+done
+
+mib=$(echo "$size / 1048576" | bc -l)
+printf 'curl|sha256sum: %.0f MiB/s\n' "$(echo "$mib / $best_curl" | bc -l)"
+printf 'downloadVerified: %.0f MiB/s\n' "$(echo "$mib / $best_hub" | bc -l)"
+printf 'throughput ratio (downloadVerified / curl pipeline): %.2f (goal >= 0.90)\n' "$(echo "$best_curl / $best_hub" | bc -l)"
+printf 'peak RSS growth during the download: %.1f MiB (goal < 16 MiB)\n' "$(echo "$peak_growth / 1024" | bc -l)"
