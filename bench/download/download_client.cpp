@@ -1,12 +1,16 @@
 // One downloadVerified run against the benchmark server, as the hub makes it.
 //   bench_download URL SIZE SHA256 CA_PEM DATA_ROOT
 // Prints "seconds=S rss_before_kib=A rss_peak_kib=B".
+//   bench_download --hash-only SIZE
+// Prints "seconds=S" for the hub's SHA-256 alone over SIZE bytes in memory (the ceiling
+// of any verified download).
 
 #include "core/install/download_verified.h"
 #include "core/system/app_paths.h"
 #include "core/system/endpoints.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -42,6 +46,18 @@ QCoro::Task<> run(orvik::ReleaseFile file, int* rc) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--hash-only") == 0) {
+        const qint64 size = QByteArray(argv[2]).toLongLong();
+        const QByteArray chunk(256 * 1024, 'x');
+        QElapsedTimer t;
+        t.start();
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        for (qint64 done = 0; done < size; done += chunk.size())
+            hash.addData(chunk);
+        hash.result();
+        std::printf("seconds=%.3f\n", double(t.nsecsElapsed()) / 1e9);
+        return 0;
+    }
     if (argc != 6) {
         std::fputs("usage: bench_download URL SIZE SHA256 CA_PEM DATA_ROOT\n", stderr);
         return 2;

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Download benchmark: downloadVerified vs `curl -s URL | sha256sum`, same server, same run.
-#   bench/download/run.sh [SIZE_MIB] [ROUNDS]      (defaults: 512 MiB, 3 rounds, best of each)
+#   bench/download/run.sh [SIZE_MIB] [ROUNDS]      (defaults: 512 MiB, 5 rounds, best of each)
 # Builds the release preset targets it needs; the server runs on 127.0.0.1 only.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 size_mib="${1:-512}"
-rounds="${2:-3}"
+rounds="${2:-5}"
 # Release build: the figures are for the code users run.
 cmake --preset release >/dev/null
 cmake --build --preset release --target bench_file_server bench_download -j 4 >/dev/null
@@ -47,7 +47,16 @@ for ((i = 1; i <= rounds; i++)); do
   if [[ -z "$best_hub" ]] || (( $(echo "$t_hub < $best_hub" | bc -l) )); then best_hub=$t_hub; fi
 done
 
+# The hashes alone, for the record: the digest is the ceiling of both pipelines.
+start=$(date +%s.%N)
+head -c "$size" /dev/zero | sha256sum >/dev/null
+end=$(date +%s.%N)
+t_sum=$(echo "$end - $start" | bc -l)
+t_qt=$("$bin/bench_download" --hash-only "$size" | sed -E 's/seconds=//')
+
 mib=$(echo "$size / 1048576" | bc -l)
+printf 'SHA-256 alone: sha256sum %.0f MiB/s, QCryptographicHash %.0f MiB/s\n' \
+  "$(echo "$mib / $t_sum" | bc -l)" "$(echo "$mib / $t_qt" | bc -l)"
 printf 'curl|sha256sum: %.0f MiB/s\n' "$(echo "$mib / $best_curl" | bc -l)"
 printf 'downloadVerified: %.0f MiB/s\n' "$(echo "$mib / $best_hub" | bc -l)"
 printf 'throughput ratio (downloadVerified / curl pipeline): %.2f (goal >= 0.90)\n' "$(echo "$best_curl / $best_hub" | bc -l)"
