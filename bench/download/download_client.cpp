@@ -1,6 +1,7 @@
 // One downloadVerified run against the benchmark server, as the hub makes it.
 //   bench_download URL SIZE SHA256 CA_PEM DATA_ROOT
-// Prints "seconds=S rss_before_kib=A rss_peak_kib=B".
+// Prints "seconds=S cpu=C rss_before_kib=A rss_peak_kib=B" (C: user+system seconds of
+// the download, all threads).
 //   bench_download --hash-only SIZE
 // Prints "seconds=S" for the hub's SHA-256 alone over SIZE bytes in memory (the ceiling
 // of any verified download).
@@ -17,6 +18,8 @@
 #include <QSslCertificate>
 
 #include <cstdio>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -40,6 +43,12 @@ QCoro::Task<> run(orvik::ReleaseFile file, int* rc) {
         *rc = 1;
     }
     QCoreApplication::quit();
+}
+
+double cpuSeconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace
@@ -77,13 +86,15 @@ int main(int argc, char** argv) {
     QFile::remove(orvik::AppPaths::join(orvik::AppPaths::downloadsDir(), file.name));
 
     const long before = statusKib("VmHWM:");
+    const double cpuBefore = cpuSeconds();
     QElapsedTimer t;
     t.start();
     int rc = 0;
     auto task = run(file, &rc);
     app.exec();
     const double seconds = double(t.nsecsElapsed()) / 1e9;
-    std::printf("seconds=%.3f rss_before_kib=%ld rss_peak_kib=%ld\n", seconds, before, statusKib("VmHWM:"));
+    std::printf("seconds=%.3f cpu=%.3f rss_before_kib=%ld rss_peak_kib=%ld\n", seconds, cpuSeconds() - cpuBefore,
+                before, statusKib("VmHWM:"));
     QFile::remove(orvik::AppPaths::join(orvik::AppPaths::downloadsDir(), file.name));
     return rc;
 }
