@@ -242,6 +242,22 @@ TEST_F(DownloadVerified, CancelTakesEffectAtTheNextChunk) {
     EXPECT_EQ(failure->message(), QStringLiteral("отменено"));
     EXPECT_EQ(calls, 0);
 
+    // A body that stalls half-way, connection open: the cancel ends it without a chunk.
+    server.dropConnections();
+    serve(kSize / 2, [](auto& r) { r.contentLength = kSize; r.hangBody = true; });
+    cancel = std::make_shared<CancelSignal>();
+    bool stalled = false;
+    failure = run([&](qint64 got, qint64) {
+        if (got == kSize / 2 && !stalled) {
+            stalled = true;
+            QTimer::singleShot(200, [cancel] { cancel->cancel(); });
+        }
+    }, cancel);
+    ASSERT_TRUE(failure);
+    EXPECT_TRUE(stalled);
+    EXPECT_EQ(failure->message(), QStringLiteral("отменено"));
+    EXPECT_FALSE(QFile::exists(part()));
+
     // After the last chunk: no effect.
     server.dropConnections();
     serve(kSize);
