@@ -1,5 +1,6 @@
 #include "core/admin/owner_login.h"
 
+
 #include "core/admin/admin_api.h"
 #include "core/admin/loopback_listener.h"
 #include "core/admin/owner_session.h"
@@ -8,9 +9,9 @@
 #include "core/system/errors.h"
 #include "core/system/http.h"
 #include "core/system/json.h"
+#include "core/system/sha256.h"
 
 #include <QCoro/QCoroSignal>
-#include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -184,7 +185,7 @@ QCoro::Task<QString> OwnerLogin::fetchIdToken() { return _fetch(_attempt()); }
 
 QCoro::Task<QString> OwnerLogin::_fetch(std::shared_ptr<const Attempt> a) {
     const QString verifier = _b64url(_random(32));
-    const QString challenge = _b64url(QCryptographicHash::hash(verifier.toLatin1(), QCryptographicHash::Sha256));
+    const QString challenge = _b64url(Sha256::hash(verifier.toLatin1()));
     const QString state = _b64url(_random(16));
     const QString nonce = _b64url(_random(16));
 
