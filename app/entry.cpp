@@ -31,8 +31,13 @@ QCoro::Task<> runStartUp(QStringList args, orvik::HostHooks hooks) {
 } // namespace
 
 extern "C" ORVIK_EXPORT int orvik_hub_entry(int argc, const char* const* argv, const OrvikHostServices* host) {
-    // The dev override is read before anything else; a bad file ends the process.
-    if (auto error = orvik::Endpoints::applyDevOverride()) {
+    // The dev override is read before anything else; a bad file ends the process with one
+    // line. Loading its certificates this early makes Qt warn about the missing application
+    // object, harmlessly: keep that noise off the one line.
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
+    const auto overrideError = orvik::Endpoints::applyDevOverride();
+    qInstallMessageHandler(previous);
+    if (const auto& error = overrideError) {
         std::fprintf(stderr, "%s\n", error->toUtf8().constData());
         return 2;
     }
