@@ -1,6 +1,7 @@
 #include "app/hub_main.h"
 
 #include "app/main_window.h"
+#include "core/install/system_installer.h"
 #include "core/l10n/app_settings.h"
 #include "core/system/app_paths.h"
 
@@ -14,6 +15,8 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     co_await AppPaths::init();
     // 3. Settings, before the first text is produced.
     AppSettings::instance().load();
+    // 5. The installer: a WindowsInstaller on Windows; elsewhere UnsupportedInstaller stays.
+    PlatformInstaller::setCurrent(makeSystemInstaller());
     // 6. Minimized flag, read only by the show step below.
     const bool minimized = minimizedFlag(args);
     // 7-8. The main window with its options; shown and focused unless minimized.
