@@ -1,6 +1,7 @@
 #include "app/hub_main.h"
 
 #include "app/main_window.h"
+#include "core/catalog/catalog_service.h"
 #include "core/install/system_installer.h"
 #include "core/l10n/app_settings.h"
 #include "core/system/app_paths.h"
@@ -29,6 +30,10 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
         window.raise();
         window.activateWindow();
     }
+    // 9. The last verified catalog on disk, before the programs controller starts.
+    co_await CatalogService::instance().loadCache();
+    // 12. A fresh catalog in the background; its end reaches the service's listeners.
+    CatalogService::instance().refresh();
     co_return;
 }
 

@@ -135,6 +135,14 @@ QCoro::Task<QString> fetch(const ReleaseFile& file, const DownloadProgress& onPr
         throw DownloadFailed(noConnection());
     QCryptographicHash hash(QCryptographicHash::Sha256);
     qint64 received = 0;
+    // A body can stall with the connection still open, and has no deadline: a cancel then
+    // ends the reply instead of waiting for a chunk that may never come.
+    if (cancel) {
+        cancel->onCancel([weak = QPointer<QNetworkReply>(reply)] {
+            if (weak && !weak->isFinished())
+                weak->abort();
+        });
+    }
 
     // The body, chunk by chunk as the client delivers it.
     for (;;) {
@@ -159,8 +167,13 @@ QCoro::Task<QString> fetch(const ReleaseFile& file, const DownloadProgress& onPr
             break;
         co_await NextReplyEvent(reply);
     }
-    if (reply->error() != QNetworkReply::NoError)
-        throw DownloadFailed(noConnection());
+    if (reply->error() != QNetworkReply::NoError) {
+        // A cancel that came after the last byte has no effect.
+        if (!cancel || !cancel->isCancelled())
+            throw DownloadFailed(noConnection());
+        if (received < file.size)
+            throw DownloadFailed(QStringLiteral("отменено"));
+    }
 
     const bool flushed = out.flush();
     out.close();

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QNetworkAccessManager;
 
@@ -37,15 +38,30 @@ public:
     using HubError::HubError;
 };
 
-// Completes once, from the caller's side; a download watching it stops at the next chunk
-// that arrives.
+// Completes once, from the caller's side. A download watching it stops at the next chunk
+// that arrives; one whose body has stalled stops at once.
 class CancelSignal {
 public:
-    void cancel() noexcept { _done = true; }
+    void cancel() {
+        if (_done)
+            return;
+        _done = true;
+        auto listeners = std::move(_listeners);
+        for (auto& f : listeners)
+            f();
+    }
     bool isCancelled() const noexcept { return _done; }
+    // `f` runs once, when cancel() comes (at once when it already came).
+    void onCancel(std::function<void()> f) {
+        if (_done)
+            f();
+        else
+            _listeners.push_back(std::move(f));
+    }
 
 private:
     bool _done = false;
+    std::vector<std::function<void()>> _listeners;
 };
 
 using DownloadProgress = std::function<void(qint64 received, qint64 total)>;

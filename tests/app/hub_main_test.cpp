@@ -2,6 +2,7 @@
 #include "app/main_window.h"
 #include "core/l10n/app_settings.h"
 #include "core/system/app_paths.h"
+#include "core/system/endpoints.h"
 #include "tests/support/await.h"
 #include "tests/support/temp_data_dir.h"
 
@@ -15,13 +16,21 @@ namespace {
 
 class StartUp : public ::testing::Test {
 protected:
-    void SetUp() override { AppPaths::_resetForTests(); }
+    void SetUp() override {
+        AppPaths::_resetForTests();
+        // Start-up refreshes the catalog: keep that on loopback (a closed port).
+        Endpoints e = saved;
+        e.catalogBase = QStringLiteral("https://127.0.0.1:9/downloads/");
+        Endpoints::setCurrent(e);
+    }
     void TearDown() override {
+        Endpoints::setCurrent(saved);
         if (MainWindow::exists())
             delete &MainWindow::instance();
     }
     void run(QStringList args) { test::await(hubMain(std::move(args))); }
     test::TempDataDir dir; // LOCALAPPDATA for the run
+    Endpoints saved = Endpoints::current();
 };
 
 void expectOptionsApplied(const MainWindow& w) {
