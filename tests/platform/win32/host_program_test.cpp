@@ -61,11 +61,16 @@ Outcome runHost(const std::wstring& exe, const std::vector<std::wstring>& args) 
         return outcome;
     }
     CloseHandle(writeEnd);
-    char buffer[512];
-    DWORD got = 0;
-    while (ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0) outcome.stderrText.append(buffer, got);
-    WaitForSingleObject(process.hProcess, 30000);
+    // Wait for the exit, then take what was written: the output fits the pipe's buffer,
+    // and a process Wine starts on the side (its desktop) may hold the pipe open, so an
+    // end of file never comes.
+    if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 0xDEAD);
     GetExitCodeProcess(process.hProcess, &outcome.exitCode);
+    char buffer[512];
+    DWORD available = 0, got = 0;
+    while (PeekNamedPipe(readEnd, nullptr, 0, nullptr, &available, nullptr) && available > 0 &&
+           ReadFile(readEnd, buffer, sizeof(buffer), &got, nullptr) && got > 0)
+        outcome.stderrText.append(buffer, got);
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
     CloseHandle(readEnd);
