@@ -122,11 +122,14 @@ TEST_F(HostProgram, WithoutItsModuleSaysSoAndExits1) {
 
 TEST_F(HostProgram, HandsTheArgumentsToTheModuleAsUtf8) {
     addModule();
-    const Outcome outcome = runHost(exe, {L"--minimized", L"Привет мир", L"a\"b", L"C:\\Program Files\\", L""});
+    // A lone surrogate is not UTF-16: that argument arrives empty, the others unchanged.
+    const std::wstring loneSurrogate = std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x";
+    const Outcome outcome =
+        runHost(exe, {L"--minimized", L"Привет мир", L"a\"b", L"C:\\Program Files\\", L"", loneSurrogate, L"end"});
     EXPECT_EQ(outcome.exitCode, 0u) << outcome.stderrText;
     EXPECT_EQ(readFile(echo),
-              "hook=1 argc=5\n--minimized\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80\n"
-              "a\"b\nC:\\Program Files\\\n\n");
+              "hook=1 argc=7\n--minimized\n\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xD0\xBC\xD0\xB8\xD1\x80\n"
+              "a\"b\nC:\\Program Files\\\n\n\nend\n");
 }
 
 TEST_F(HostProgram, PassesTheModulesExitCodeAndReportsAFailedStart) {
