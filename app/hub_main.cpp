@@ -1,10 +1,13 @@
 #include "app/hub_main.h"
 
 #include "app/main_window.h"
+#include "core/admin/owner_session.h"
 #include "core/catalog/catalog_service.h"
 #include "core/install/system_installer.h"
 #include "core/l10n/app_settings.h"
+#include "core/status/status_controller.h"
 #include "core/system/app_paths.h"
+#include "features/programs/programs.h"
 
 namespace orvik {
 
@@ -16,6 +19,8 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     co_await AppPaths::init();
     // 3. Settings, before the first text is produced.
     AppSettings::instance().load();
+    // 4. Owner session.
+    OwnerSession::instance().load();
     // 5. The installer: a WindowsInstaller on Windows; elsewhere UnsupportedInstaller stays.
     PlatformInstaller::setCurrent(makeSystemInstaller());
     // 6. Minimized flag, read only by the show step below.
@@ -32,6 +37,9 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     }
     // 9. The last verified catalog on disk, before the programs controller starts.
     co_await CatalogService::instance().loadCache();
+    // 10. The programs controller: the hub's own version, rows from the cached catalog.
+    co_await Programs::instance().init();
+    StatusController::instance().hubVersion = [] { return Programs::instance().versionText(); };
     // 12. A fresh catalog in the background; its end reaches the service's listeners.
     CatalogService::instance().refresh();
     co_return;

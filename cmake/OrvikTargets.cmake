@@ -28,9 +28,11 @@ function(orvik_module_library name)
 endfunction()
 
 # A GoogleTest executable run by CTest; links the shared test main.
-# orvik_gtest(NAME SOURCES ... [LIBS ...] [ENV VAR=VALUE ...])
+# The shared main runs Qt offscreen unless QT_QPA_PLATFORM is set; a test that needs other
+# environment sets it in its fixture.
+# orvik_gtest(NAME SOURCES ... [LIBS ...])
 function(orvik_gtest name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE orvik_test_support ${ARG_LIBS})
   if(ORVIK_DEV)
@@ -40,7 +42,7 @@ function(orvik_gtest name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 30
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENV}" TIMEOUT 120)
+    PROPERTIES TIMEOUT 120)
 endfunction()
 
 # A module library made of every .cpp/.h in the calling folder. Files ending in _win.cpp

@@ -3,10 +3,10 @@
 #include "core/system/app_paths.h"
 #include "core/system/endpoints.h"
 #include "core/system/http.h"
+#include "core/system/sha256.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
-#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -82,7 +82,7 @@ PresentFile hashPresentFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return r;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     QByteArray buffer;
     while (!f.atEnd()) {
         buffer = f.read(kChunk);
@@ -133,7 +133,7 @@ QCoro::Task<QString> fetch(const ReleaseFile& file, const DownloadProgress& onPr
 
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw DownloadFailed(noConnection());
-    QCryptographicHash hash(QCryptographicHash::Sha256);
+    Sha256 hash;
     qint64 received = 0;
     // A body can stall with the connection still open, and has no deadline: a cancel then
     // ends the reply instead of waiting for a chunk that may never come.

@@ -9,6 +9,8 @@ namespace orvik {
 class AppVersion {
 public:
     static QString productVersion();
+    // The hub's own version: the product version before "+" ("1.0.1").
+    static QString version();
     static QString productName();
     static QString internalName();
 };

@@ -6,7 +6,7 @@ namespace orvik {
 
 LocalText LocalText::fromJson(const Json& value) {
     if (!value.is_object())
-        throw FormatError(QStringLiteral("Ожидался объект: ") + QString::fromStdString(value.dump()));
+        throw FormatError(QStringLiteral("Ожидался объект: text"));
     auto field = [&](const char* key) {
         auto it = value.find(key);
         if (it == value.end() || !it->is_string() || it->get_ref<const std::string&>().empty())

@@ -1,6 +1,8 @@
 #include "app/hub_main.h"
 #include "app/main_window.h"
 #include "core/l10n/app_settings.h"
+#include "core/status/status_controller.h"
+#include "features/programs/programs.h"
 #include "core/system/app_paths.h"
 #include "core/system/endpoints.h"
 #include "tests/support/await.h"
@@ -49,6 +51,10 @@ TEST_F(StartUp, ShowsAndFocusesTheWindowWithItsOptions) {
     EXPECT_TRUE(w.isVisible());
     EXPECT_TRUE(QFile::exists(dir.root() + "/OrvikHub"));
     EXPECT_FALSE(QFile::exists(AppPaths::settingsFile()));
+    // The status report sends the programs controller's version text.
+    EXPECT_EQ(Programs::instance().versionText(), "1.0.1");
+    ASSERT_TRUE(StatusController::instance().hubVersion);
+    EXPECT_EQ(StatusController::instance().hubVersion(), "1.0.1");
 }
 
 TEST_F(StartUp, MinimizedAppliesTheOptionsButNeitherShowsNorFocuses) {

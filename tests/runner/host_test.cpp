@@ -15,11 +15,23 @@ namespace {
 
 const QString kHost = QStringLiteral(ORVIK_HOST_PATH);
 
+// Every vendor endpoint on a closed loopback port: the hub's background requests at
+// start-up stay on this machine.
+QString loopbackVendorFile(const QString& dir) {
+    const QString path = dir + "/loopback-vendor.json";
+    QFile f(path);
+    f.open(QIODevice::WriteOnly);
+    f.write(R"({"vendorDomain":"localhost","statusApiBase":"https://127.0.0.1:9/api/v1/",
+        "catalogBase":"https://127.0.0.1:9/downloads/","oidcIssuer":"https://127.0.0.1:9/oidc",
+        "siteUrl":"https://127.0.0.1:9/"})");
+    return path;
+}
+
 QProcessEnvironment envWith(const QString& localAppData) {
     auto env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("LOCALAPPDATA", localAppData);
-    env.remove("ORVIK_HUB_VENDOR");
+    env.insert("ORVIK_HUB_VENDOR", loopbackVendorFile(localAppData));
     return env;
 }
 
@@ -35,6 +47,7 @@ TEST(Host, WithoutTheModuleItFailsWithOneLineAndCodeOne) {
     EXPECT_EQ(p.readAllStandardError(), "Failed to create view controller.\n");
 }
 
+#ifdef ORVIK_DEV
 TEST(Host, StartsFromAnyDirectoryCreatesTheDataDirAndEndsOnSigterm) {
     QTemporaryDir tmp;
     QProcess p;
@@ -52,7 +65,6 @@ TEST(Host, StartsFromAnyDirectoryCreatesTheDataDirAndEndsOnSigterm) {
     ASSERT_TRUE(p.waitForFinished(10000));
 }
 
-#ifdef ORVIK_DEV
 TEST(Host, DevBuildRefusesAVendorFileWithAnUnknownKey) {
     QTemporaryDir tmp;
     QFile f(tmp.path() + "/vendor.json");
@@ -71,17 +83,12 @@ TEST(Host, DevBuildRefusesAVendorFileWithAnUnknownKey) {
     EXPECT_TRUE(err.contains("colour")) << err.toStdString();
 }
 #else
-TEST(Host, ReleaseBuildIgnoresTheVendorFile) {
-    QTemporaryDir tmp;
-    auto env = envWith(tmp.path());
-    env.insert("ORVIK_HUB_VENDOR", tmp.path() + "/no-such-file.json");
-    QProcess p;
-    p.setProcessEnvironment(env);
-    p.start(kHost, {"--minimized"});
-    ASSERT_TRUE(p.waitForStarted(5000));
-    EXPECT_FALSE(p.waitForFinished(1500)) << p.readAllStandardError().toStdString();
-    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
-    ASSERT_TRUE(p.waitForFinished(10000));
+// A release build would talk to the built-in vendor, so it is not started here; instead the
+// module must not contain the override's name at all.
+TEST(Host, ReleaseModuleHasNoCodeThatReadsTheVendorFile) {
+    QFile module(QFileInfo(kHost).absolutePath() + "/data/app.so");
+    ASSERT_TRUE(module.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(module.readAll().contains("ORVIK_HUB_VENDOR"));
 }
 #endif
 

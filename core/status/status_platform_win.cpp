@@ -1,0 +1,7 @@
+#include "core/status/status_platform.h"
+
+namespace orvik {
+
+QString statusReportPlatform() { return QStringLiteral("windows"); }
+
+} // namespace orvik
