@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "core/admin/owner_session.h"
 #include "core/catalog/catalog_service.h"
+#include "core/install/system_installer.h"
 #include "core/l10n/app_settings.h"
 #include "core/status/status_controller.h"
 #include "core/system/app_paths.h"
@@ -20,6 +21,8 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     AppSettings::instance().load();
     // 4. Owner session.
     OwnerSession::instance().load();
+    // 5. The installer: a WindowsInstaller on Windows; elsewhere UnsupportedInstaller stays.
+    PlatformInstaller::setCurrent(makeSystemInstaller());
     // 6. Minimized flag, read only by the show step below.
     const bool minimized = minimizedFlag(args);
     // 7-8. The main window with its options; shown and focused unless minimized.

@@ -5,6 +5,7 @@
 
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroProcess>
+#include <QCoro/QCoroSignal>
 #include <QProcess>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -50,9 +51,12 @@ QCoro::Task<qint64> SystemProcessLauncher::run(QString path, QStringList args) {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedChannels);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
-    const bool started = co_await qCoro(process).start(path, args, QIODevice::ReadOnly);
-    if (!started) throw ProcessStartError(cannotStart(path));
-    co_await qCoro(process).waitForFinished(-1);
+    process.start(path, args, QIODevice::ReadOnly);
+    // A failed start ends in NotRunning with FailedToStart, without a "started" signal.
+    while (process.state() == QProcess::Starting) co_await qCoro(&process, &QProcess::stateChanged);
+    if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart)
+        throw ProcessStartError(cannotStart(path));
+    if (process.state() != QProcess::NotRunning) co_await qCoro(process).waitForFinished(-1);
     if (process.exitStatus() == QProcess::CrashExit) co_return -1;
     co_return static_cast<qint64>(static_cast<quint32>(process.exitCode()));
 }

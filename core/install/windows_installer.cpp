@@ -32,6 +32,23 @@ void report(const InstallStepCallback& onStep, InstallStep step) {
     if (onStep) onStep(step);
 }
 
+// Polls until the key no longer opens, or the limit passes (the rescan then shows what is
+// left). Takes everything by value: it outlives nothing it does not own.
+QCoro::Task<> waitUntilGone(std::shared_ptr<const Win32Registry> registry, RegHive hive, QString keyPath,
+                            std::chrono::milliseconds poll, std::chrono::milliseconds limit) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        try {
+            if (!registry->read(hive, keyPath, QStringList())) co_return;
+        } catch (...) {
+            co_return; // the registry cannot tell: stop waiting
+        }
+        if (clock.elapsed() >= limit.count()) co_return;
+        co_await QCoro::sleepFor(poll);
+    }
+}
+
 } // namespace
 
 WindowsInstaller::WindowsInstaller(std::shared_ptr<const Win32Registry> registry,
@@ -130,27 +147,17 @@ QCoro::Task<> WindowsInstaller::uninstall(CatalogProduct product) {
     const QStringList args = silentSwitches;
     const RegHive hive = entry->hive;
     const QString keyPath = entry->keyPath;
+    auto registry = _registry;
+    const auto poll = _uninstallPoll;
+    const auto limit = _uninstallLimit;
     qint64 result = 0;
     if (hive == RegHive::localMachine)
         result = co_await _launcher->runElevated(program, args);
     else
         result = co_await _launcher->run(program, args);
     checkProcessResult(result);
-    co_await _waitUntilGone(hive, keyPath);
-}
-
-QCoro::Task<> WindowsInstaller::_waitUntilGone(RegHive hive, QString keyPath) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-        try {
-            if (!_registry->read(hive, keyPath, QStringList())) co_return;
-        } catch (...) {
-            co_return; // the registry cannot tell: stop waiting
-        }
-        if (clock.elapsed() >= _uninstallLimit.count()) co_return; // the rescan shows what is left
-        co_await QCoro::sleepFor(_uninstallPoll);
-    }
+    // Inno's uninstaller exits while its copy in the temp folder is still removing.
+    co_await waitUntilGone(std::move(registry), hive, keyPath, poll, limit);
 }
 
 } // namespace orvik

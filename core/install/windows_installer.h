@@ -44,7 +44,6 @@ public:
 private:
     QCoro::Task<QString> _fetch(const CatalogProduct& product, InstallCancel cancel, InstallProgress onProgress,
                                 const InstallStepCallback& onStep);
-    QCoro::Task<> _waitUntilGone(RegHive hive, QString keyPath);
 
     std::shared_ptr<const Win32Registry> _registry;
     std::shared_ptr<SystemProcessLauncher> _launcher;

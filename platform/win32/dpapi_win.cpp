@@ -1,6 +1,7 @@
 #include "platform/win32/dpapi.h"
 
 #include <windows.h>
+#include <wincrypt.h>
 #include <dpapi.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 #include "platform/win32/version_resource.h"
 
 #include <windows.h>
+#include <winver.h>
 
 #include <cstdio>
 #include <vector>

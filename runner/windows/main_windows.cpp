@@ -36,7 +36,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                                                   LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module)
         return failToStart();
-    auto entry = reinterpret_cast<OrvikHubEntry>(GetProcAddress(module, ORVIK_HUB_ENTRY_NAME));
+    // GetProcAddress gives a generic function pointer; the entry's type is the contract's.
+    auto entry = reinterpret_cast<OrvikHubEntry>(reinterpret_cast<void*>(GetProcAddress(module, ORVIK_HUB_ENTRY_NAME)));
     if (!entry)
         return failToStart();
     const OrvikHostServices host{&windowCreated};

@@ -21,11 +21,28 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 mkdir -p "$(dirname "$WINEPREFIX")"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "win32-wine: preparing the Wine prefix $WINEPREFIX"
-  wineboot --init >/dev/null 2>&1
+  wineboot --init >/dev/null 2>&1 </dev/null
   wineserver -w
 fi
-# A warm server for the run; it ends by itself 30 s after the last Wine process.
-wineserver -p30
+# A warm server for the run, detached from our output; stopped at the end.
+wineserver -p >/dev/null 2>&1 </dev/null || true # 2: one is already running
+# Wine's own services start with the first program; start them here, away from the test
+# runner's pipes, which they would otherwise hold open.
+wine cmd.exe /c exit >/dev/null 2>&1 </dev/null || true
+trap 'wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1 || true' EXIT
+
+# The Windows-only Qt files of the installer and autostart cannot be built here (no Qt for
+# Windows); a MinGW syntax pass over them against Qt's headers keeps them free of Linux-isms.
+qt_inc="$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' | head -1)")"
+mkdir -p build/win32-syntax/include && ln -sfn /usr/include/nlohmann build/win32-syntax/include/nlohmann
+for file in core/install/*_win.cpp features/settings/*_win.cpp; do
+  [ -e "$file" ] || continue
+  x86_64-w64-mingw32-g++-posix -std=c++20 -fcoroutines -fsyntax-only -w \
+    -DUNICODE -D_UNICODE -DNOMINMAX -I. -I"$qt_inc" -I"$qt_inc/QtCore" -I"$qt_inc/QtConcurrent" \
+    -I"$qt_inc/QtNetwork" -I/usr/include/qcoro6 -I/usr/include/qcoro6/qcoro -I/usr/include/qcoro6/QCoro \
+    -Ibuild/win32-syntax/include "$file"
+done
+echo "win32-wine: Windows-only Qt files pass a MinGW syntax check"
 
 jobs="$(nproc)"
 [ "$jobs" -gt 4 ] && jobs=4

@@ -1,6 +1,7 @@
 #include "core/install/platform_installer.h"
 
 #include "core/catalog/catalog.h"
+#include "core/install/system_installer.h"
 #include "core/l10n/app_settings.h"
 #include "tests/support/await.h"
 #include "tests/support/temp_data_dir.h"
@@ -41,6 +42,8 @@ TEST(InstallErrors, TextsFollowTheCodeAndTheLanguage) {
 
 TEST(UnsupportedInstaller, IsTheDefaultAndRefusesEveryActionWithItsText) {
     ASSERT_NE(dynamic_cast<UnsupportedInstaller*>(&PlatformInstaller::current()), nullptr);
+    // Start-up keeps it outside Windows.
+    EXPECT_NE(std::dynamic_pointer_cast<UnsupportedInstaller>(makeSystemInstaller()), nullptr);
     UnsupportedInstaller installer;
     CatalogProduct product;
     product.id = QStringLiteral("vpn");
