@@ -57,7 +57,6 @@ inline constexpr int dotSize = 8;
 
 // Focus ring drawn around a control focused from the keyboard.
 inline constexpr double focusRingWidth = 1.5;
-inline constexpr int focusRingGap = 2;
 
 // Toasts.
 inline constexpr int toastMinWidth = 200, toastMaxWidth = 520, toastSideMargin = 24;
