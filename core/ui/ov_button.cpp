@@ -165,8 +165,8 @@ void OvButton::activate() {
 
 QSize OvButton::sizeHint() const {
     const QFont font = ovFont(textStyle(TextRole::body).family, _compact ? buttonCompactFontSize : buttonFontSize, 600);
-    const QFontMetrics fm(font);
-    int w = 2 * (_compact ? buttonCompactPadding : buttonPadding) + fm.horizontalAdvance(_label);
+    const QFontMetricsF fm(font);
+    int w = 2 * (_compact ? buttonCompactPadding : buttonPadding) + static_cast<int>(std::ceil(fm.horizontalAdvance(_label))) + 1;
     if (_busy)
         w += buttonSpinner + buttonSpinnerGap;
     return QSize(w, _compact ? buttonCompactHeight : buttonHeight);

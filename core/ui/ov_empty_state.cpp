@@ -6,6 +6,7 @@
 #include "core/ui/ov_text.h"
 
 #include <QPainter>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace orvik {
@@ -50,7 +51,13 @@ OvEmptyState::OvEmptyState(OvIcon icon, const QString& title, const QString& mes
     messageText->setObjectName(QStringLiteral("emptyMessage"));
     messageText->setAlignment(Qt::AlignHCenter);
     messageText->setMaximumWidth(emptyMessageMaxWidth);
-    column->addWidget(messageText, 0, Qt::AlignHCenter);
+    // Centred through stretches rather than an alignment, so the text still wraps to its
+    // height for the given width.
+    auto* messageRow = new QHBoxLayout;
+    messageRow->addStretch(1);
+    messageRow->addWidget(messageText, 100);
+    messageRow->addStretch(1);
+    column->addLayout(messageRow);
     if (action) {
         column->addSpacing(emptyActionGap);
         action->setParent(this);

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
+#include <cmath>
+
 namespace orvik {
 
 using namespace OvColor;
@@ -33,8 +35,9 @@ int OvSegment::_paddingV() const {
 
 QSize OvSegment::sizeHint() const {
     // Measured at the selected weight so the row does not shift when the selection moves.
-    const QFontMetrics fm(ovFont(textStyle(TextRole::body).family, segmentFontSize, 600));
-    return QSize(fm.horizontalAdvance(_label) + 2 * segmentPaddingH, fm.height() + 2 * _paddingV());
+    const QFontMetricsF fm(ovFont(textStyle(TextRole::body).family, segmentFontSize, 600));
+    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(_label))) + 1 + 2 * segmentPaddingH,
+                 static_cast<int>(std::ceil(fm.height())) + 2 * _paddingV());
 }
 
 void OvSegment::setSelected(bool selected) {
