@@ -2,6 +2,7 @@
 
 #include <QPainter>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -33,23 +34,34 @@ void boxLine(const quint32* src, quint32* dst, int count, int stride, int radius
         return;
     }
     const int window = 2 * radius + 1;
-    long sum[4] = {0, 0, 0, 0};
-    auto add = [&](int i, int sign) {
-        if (i < 0 || i >= count)
-            return;
+    int a = 0, r = 0, g = 0, b = 0;
+    for (int i = 0; i < std::min(radius, count); ++i) {
         const quint32 p = src[i * stride];
-        sum[0] += sign * long(p >> 24);
-        sum[1] += sign * long((p >> 16) & 0xFF);
-        sum[2] += sign * long((p >> 8) & 0xFF);
-        sum[3] += sign * long(p & 0xFF);
-    };
-    for (int i = -radius; i < radius; ++i)
-        add(i, 1);
+        a += p >> 24;
+        r += (p >> 16) & 0xFF;
+        g += (p >> 8) & 0xFF;
+        b += p & 0xFF;
+    }
     for (int i = 0; i < count; ++i) {
-        add(i + radius, 1);
-        auto ch = [&](int k) { return quint32((sum[k] + window / 2) / window) & 0xFF; };
-        dst[i * stride] = (ch(0) << 24) | (ch(1) << 16) | (ch(2) << 8) | ch(3);
-        add(i - radius, -1);
+        const int in = i + radius;
+        if (in < count) {
+            const quint32 p = src[in * stride];
+            a += p >> 24;
+            r += (p >> 16) & 0xFF;
+            g += (p >> 8) & 0xFF;
+            b += p & 0xFF;
+        }
+        const int half = window / 2;
+        dst[i * stride] = (quint32((a + half) / window) << 24) | (quint32((r + half) / window) << 16) |
+                          (quint32((g + half) / window) << 8) | quint32((b + half) / window);
+        const int out = i - radius;
+        if (out >= 0) {
+            const quint32 p = src[out * stride];
+            a -= p >> 24;
+            r -= (p >> 16) & 0xFF;
+            g -= (p >> 8) & 0xFF;
+            b -= p & 0xFF;
+        }
     }
 }
 
@@ -73,13 +85,13 @@ QImage gaussianBlur(const QImage& input, double sigma) {
     if (sigma <= 0.3 || image.isNull())
         return image;
     const double dpr = image.devicePixelRatio();
-    // Blur at a reduced scale once sigma is large: the result is smooth anyway.
-    const int factor = std::max(1, static_cast<int>(sigma / 3));
+    // Large sigmas are blurred at up to a quarter of the size and scaled back: the result
+    // is soft enough that the interpolation does not show, and the cost drops.
+    const int factor = std::clamp(static_cast<int>(sigma / 6), 1, 4);
     QImage work = image;
-    if (factor > 1) {
+    if (factor > 1)
         work = image.scaled(std::max(1, image.width() / factor), std::max(1, image.height() / factor),
                             Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    }
     const double workSigma = sigma * work.width() / image.width();
     for (int size : boxesForGauss(workSigma))
         boxBlur(work, (size - 1) / 2);

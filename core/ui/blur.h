@@ -7,9 +7,8 @@
 
 namespace orvik {
 
-// A Gaussian blur (three box passes) of a premultiplied image; outside the image counts
-// as transparent. Large sigmas are blurred at a reduced scale and scaled back, which is
-// indistinguishable for soft shapes and keeps the cost flat. Callers cache the result.
+// A Gaussian blur (three box passes, each linear in the pixel count whatever the sigma) of a
+// premultiplied image; outside the image counts as transparent. Callers cache the result.
 QImage gaussianBlur(const QImage& image, double sigma);
 
 // The blurred silhouette of a shape filled with a colour, padded by three sigmas on every

@@ -9,8 +9,6 @@
 #include <QRadialGradient>
 #include <QResizeEvent>
 
-#include <algorithm>
-
 namespace orvik {
 
 using namespace OvColor;
@@ -57,9 +55,9 @@ void ObsidianBackground::paintObsidian(QPainter& p, const QSize& size) {
     base.setColorAt(1, c(black));
     p.fillRect(QRectF(0, 0, W, H), base);
 
-    // 2. The two circles, blurred (sigma 156 and 168): built at a fraction of the size,
-    // where the blur is cheap, and scaled up; the result is smooth anyway.
-    const double k = 1.0 / 8;
+    // 2. The two circles, blurred (sigma 156 and 168): built at a quarter of the size and
+    // scaled up, which the very soft result does not show.
+    const double k = 1.0 / 4;
     QImage blobs(QSize(std::max(1, int(W * k)), std::max(1, int(H * k))), QImage::Format_ARGB32_Premultiplied);
     blobs.fill(Qt::transparent);
     {
@@ -96,25 +94,6 @@ void ObsidianBackground::paintObsidian(QPainter& p, const QSize& size) {
     p.restore();
 }
 
-namespace {
-// The gradients are so dark that 8-bit steps show as bands; a fixed ±1 dither hides them.
-void dither(QImage& image) {
-    for (int y = 0; y < image.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x) {
-            quint32 h = quint32(x) * 73856093u ^ quint32(y) * 19349663u;
-            h ^= h >> 13;
-            h *= 0x5bd1e995u;
-            h ^= h >> 15;
-            const int d = int(h % 3) - 1;
-            const QRgb p = line[x];
-            auto ch = [d](int v) { return std::clamp(v + d, 0, 255); };
-            line[x] = qRgba(ch(qRed(p)), ch(qGreen(p)), ch(qBlue(p)), qAlpha(p));
-        }
-    }
-}
-} // namespace
-
 void ObsidianBackground::paintEvent(QPaintEvent* event) {
     const double dpr = devicePixelRatioF();
     if (_layer.isNull() || _layer.size() != size() * dpr) {
@@ -123,7 +102,6 @@ void ObsidianBackground::paintEvent(QPaintEvent* event) {
         QPainter lp(&layer);
         paintObsidian(lp, size());
         lp.end();
-        dither(layer);
         _layer = QPixmap::fromImage(layer);
         ++_layerPaints;
     }

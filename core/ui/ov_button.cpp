@@ -18,29 +18,55 @@ namespace orvik {
 using namespace OvColor;
 using namespace OvMetrics;
 
-// The primary button's glow spills outside the button, so it is painted by this sibling
-// stacked just under the button and following its geometry.
+// The primary button's glow spills outside the button, so it is painted by a helper
+// widget on the nearest ancestor with room for it, stacked just above the branch that
+// holds the button (later siblings, such as overlays, still cover it). The button's own
+// shape is clipped out of the glow.
 class OvGlowHalo : public QWidget {
 public:
     static constexpr int margin = 60;
-    explicit OvGlowHalo(OvButton* button) : QWidget(button->parentWidget()), _button(button) {
+    explicit OvGlowHalo(OvButton* button) : QWidget(nullptr), _button(button) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_TranslucentBackground);
         setFocusPolicy(Qt::NoFocus);
         follow();
     }
+
     void follow() {
         if (!_button)
             return;
-        if (parentWidget() != _button->parentWidget())
-            setParent(_button->parentWidget());
-        if (!parentWidget()) {
+        QWidget* host = _button->parentWidget();
+        if (!host) {
             hide();
             return;
         }
-        setGeometry(_button->geometry().adjusted(-margin, -margin, margin, margin));
-        setVisible(_button->isVisible());
-        stackUnder(_button);
+        // Climb while the glow would be cut by the host's bounds.
+        QWidget* branch = _button;
+        while (!host->isWindow() && host->parentWidget() &&
+               !host->rect().contains(haloRect(host))) {
+            branch = host;
+            host = host->parentWidget();
+        }
+        if (parentWidget() != host)
+            setParent(host);
+        watch(host);
+        setGeometry(haloRect(host));
+        setVisible(_button->isVisibleTo(host));
+        // Directly above the branch holding the button.
+        const QObjectList& siblings = host->children();
+        const qsizetype at = siblings.indexOf(branch);
+        QWidget* next = nullptr;
+        for (qsizetype i = at + 1; at >= 0 && i < siblings.size(); ++i) {
+            auto* w = qobject_cast<QWidget*>(siblings[i]);
+            if (w && w != this && !w->isWindow()) {
+                next = w;
+                break;
+            }
+        }
+        if (next)
+            stackUnder(next);
+        else
+            raise();
         update();
     }
 
@@ -49,12 +75,47 @@ protected:
         if (!_button)
             return;
         QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QPainterPath outside;
+        outside.addRect(QRectF(rect()));
+        QPainterPath body;
+        body.addRoundedRect(QRectF(margin, margin, _button->width(), _button->height()), OvMetrics::buttonRadius,
+                            OvMetrics::buttonRadius);
+        p.setClipPath(outside.subtracted(body));
         p.translate(margin, margin);
         _button->paintGlow(p);
     }
 
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange: QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection); break;
+        default: break;
+        }
+        return false;
+    }
+
 private:
+    QRect haloRect(QWidget* host) const {
+        return QRect(_button->mapTo(host, QPoint(0, 0)), _button->size()).adjusted(-margin, -margin, margin, margin);
+    }
+    // Ancestors between the button and the host move the button without telling it.
+    void watch(QWidget* host) {
+        for (QWidget* w : _watched)
+            if (w)
+                w->removeEventFilter(this);
+        _watched.clear();
+        for (QWidget* w = _button->parentWidget(); w && w != host; w = w->parentWidget()) {
+            w->installEventFilter(this);
+            _watched << w;
+        }
+    }
+
     QPointer<OvButton> _button;
+    QList<QPointer<QWidget>> _watched;
 };
 
 OvButton::OvButton(const QString& label, Action onTap, OvButtonKind kind, bool busy, bool compact, QWidget* parent)
@@ -70,6 +131,11 @@ OvButton::OvButton(const QString& label, Action onTap, OvButtonKind kind, bool b
 }
 
 OvButton::~OvButton() { delete _halo.data(); }
+
+void OvButton::_followHalo() {
+    if (_halo)
+        _halo->follow();
+}
 
 double OvButton::targetOpacity() const { return enabled() || _busy ? 1.0 : buttonDisabledOpacity; }
 
@@ -123,7 +189,7 @@ void OvButton::_restyle() {
         killTimer(_spinTimer);
         _spinTimer = 0;
     }
-    const bool wantHalo = _kind == OvButtonKind::primary && parentWidget();
+    const bool wantHalo = _kind == OvButtonKind::primary && parentWidget() && enabled();
     if (wantHalo && !_halo)
         _halo = new OvGlowHalo(this);
     else if (!wantHalo && _halo)
@@ -198,9 +264,7 @@ bool OvButton::event(QEvent* e) {
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::ZOrderChange:
-        if (_halo)
-            _halo->follow();
+        _followHalo();
         break;
     case QEvent::ParentChange:
         if (_halo)

@@ -63,6 +63,7 @@ protected:
 
 private:
     void _restyle();
+    void _followHalo();
     void _animateTo(double hover, double opacity);
     const QImage& _glowImage(bool hover);
 
