@@ -15,6 +15,7 @@
 #include <QScrollArea>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
 
 namespace orvik {
@@ -73,6 +74,7 @@ void OvDialog::_layout() {
     int contentHeight = _content->hasHeightForWidth() ? _content->heightForWidth(inner) : -1;
     if (contentHeight < 0)
         contentHeight = _content->sizeHint().height();
+    contentHeight = std::max({contentHeight, _content->minimumHeight(), _content->minimumSizeHint().height()});
     const int maxHeight = static_cast<int>(std::floor(this->height() * dialogMaxHeightFraction));
     const int height = std::min(maxHeight, contentHeight + 2 * glassPadding);
     // Content taller than the dialog may be scrolls inside the panel.

@@ -70,13 +70,23 @@ private:
     bool _emitted = false;
 };
 
+// Carries a dialog's end to its awaiting caller; it outlives the dialog, so the answer
+// arrives even when the dialog is destroyed with its window.
+class OvDialogRelay : public QObject {
+    Q_OBJECT
+signals:
+    void done(const std::any& value);
+};
+
 // Shows a dialog whose content closes it with a T; none when dismissed.
 template <typename T>
 QCoro::Task<std::optional<T>> showOvDialog(QWidget* context, OvDialog::Builder builder) {
     OvDialog* dialog = OvDialog::open(context, builder);
     if (!dialog)
         co_return std::nullopt;
-    const std::any value = co_await qCoro(dialog, &OvDialog::finished);
+    OvDialogRelay relay;
+    QObject::connect(dialog, &OvDialog::finished, &relay, &OvDialogRelay::done, Qt::DirectConnection);
+    const std::any value = co_await qCoro(&relay, &OvDialogRelay::done);
     if (const T* result = std::any_cast<T>(&value))
         co_return *result;
     co_return std::nullopt;
