@@ -311,12 +311,35 @@ QWidget* confirmContent(OvDialog& dialog, const QString& title, const QString& m
 
 } // namespace
 
-QCoro::Task<bool> showOvConfirm(QWidget* context, QString title, QString message, QString confirm, bool danger) {
-    const std::optional<bool> result = co_await showOvDialog<bool>(
-        context, [title, message, confirm, danger](OvDialog& dialog) {
-            return confirmContent(dialog, title, message, confirm, danger);
-        });
+namespace {
+QCoro::Task<bool> confirmResult(OvDialog* dialog) {
+    const std::optional<bool> result = co_await detail::awaitDialogAs<bool>(dialog);
     co_return result.value_or(false);
+}
+} // namespace
+
+namespace detail {
+QCoro::Task<std::any> awaitDialog(OvDialog* dialog) {
+    if (!dialog)
+        co_return std::any();
+    // The relay resumes this coroutine from inside its own event, so it must not die with
+    // the frame during that event: deleteLater.
+    struct Later {
+        void operator()(QObject* o) const { o->deleteLater(); }
+    };
+    std::unique_ptr<OvDialogRelay, Later> relay(new OvDialogRelay);
+    QObject::connect(dialog, &OvDialog::finished, relay.get(), &OvDialogRelay::done, Qt::DirectConnection);
+    const std::any value = co_await qCoro(relay.get(), &OvDialogRelay::done);
+    co_return value;
+}
+} // namespace detail
+
+QCoro::Task<bool> showOvConfirm(QWidget* context, const QString& title, const QString& message, const QString& confirm,
+                                bool danger) {
+    OvDialog* dialog = OvDialog::open(context, [&](OvDialog& d) {
+        return confirmContent(d, title, message, confirm, danger);
+    });
+    return confirmResult(dialog);
 }
 
 } // namespace orvik

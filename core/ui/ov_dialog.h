@@ -8,6 +8,7 @@
 
 #include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QScrollArea;
@@ -78,22 +79,29 @@ signals:
     void done(const std::any& value);
 };
 
-// Shows a dialog whose content closes it with a T; none when dismissed.
+namespace detail {
+// The coroutines take only a pointer: the builder and the texts are used up before the
+// first suspension, so no frame holds them.
+QCoro::Task<std::any> awaitDialog(OvDialog* dialog);
+
 template <typename T>
-QCoro::Task<std::optional<T>> showOvDialog(QWidget* context, OvDialog::Builder builder) {
-    OvDialog* dialog = OvDialog::open(context, builder);
-    if (!dialog)
-        co_return std::nullopt;
-    OvDialogRelay relay;
-    QObject::connect(dialog, &OvDialog::finished, &relay, &OvDialogRelay::done, Qt::DirectConnection);
-    const std::any value = co_await qCoro(&relay, &OvDialogRelay::done);
+QCoro::Task<std::optional<T>> awaitDialogAs(OvDialog* dialog) {
+    const std::any value = co_await awaitDialog(dialog);
     if (const T* result = std::any_cast<T>(&value))
         co_return *result;
     co_return std::nullopt;
 }
+} // namespace detail
+
+// Shows a dialog whose content closes it with a T; none when dismissed. The dialog is
+// open when this returns.
+template <typename T>
+QCoro::Task<std::optional<T>> showOvDialog(QWidget* context, const OvDialog::Builder& builder) {
+    return detail::awaitDialogAs<T>(OvDialog::open(context, builder));
+}
 
 // Asks a yes/no question; true only when the confirming button was pressed.
-QCoro::Task<bool> showOvConfirm(QWidget* context, QString title, QString message, QString confirm,
+QCoro::Task<bool> showOvConfirm(QWidget* context, const QString& title, const QString& message, const QString& confirm,
                                 bool danger = false);
 
 } // namespace orvik

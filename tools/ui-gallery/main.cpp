@@ -386,14 +386,16 @@ QWidget* samplePage(int width) {
 }
 
 QCoro::Task<> confirmTask(QWidget* window, bool danger) {
-    co_await showOvConfirm(window,
-                           danger ? orvik::tr("Удалить Orvik VPN?", "Remove Orvik VPN?")
-                                  : orvik::tr("Сменить IP-адрес сервера?", "Change the server's IP address?"),
-                           danger ? orvik::tr("Программа и её настройки будут удалены с этого компьютера.",
-                                              "The program and its settings will be removed from this computer.")
-                                  : orvik::tr("Смена платная и занимает несколько минут; текущие подключения прервутся.",
-                                              "The change is paid and takes a few minutes; current connections will drop."),
-                           danger ? orvik::tr("Удалить", "Remove") : orvik::tr("Сменить", "Change"), danger);
+    // The texts are chosen before the co_await: g++ 12 mishandles a ?: between class
+    // temporaries inside a co_await expression (builds both, destroys one twice).
+    const QString title = danger ? orvik::tr("Удалить Orvik VPN?", "Remove Orvik VPN?")
+                                 : orvik::tr("Сменить IP-адрес сервера?", "Change the server's IP address?");
+    const QString message = danger ? orvik::tr("Программа и её настройки будут удалены с этого компьютера.",
+                                               "The program and its settings will be removed from this computer.")
+                                   : orvik::tr("Смена платная и занимает несколько минут; текущие подключения прервутся.",
+                                               "The change is paid and takes a few minutes; current connections will drop.");
+    const QString confirm = danger ? orvik::tr("Удалить", "Remove") : orvik::tr("Сменить", "Change");
+    co_await showOvConfirm(window, title, message, confirm, danger);
 }
 
 void renderDialogs(const QString& lang, int width) {
@@ -408,6 +410,8 @@ void renderDialogs(const QString& lang, int width) {
         save(window, QStringLiteral("confirm-%1-%2-%3").arg(danger ? QStringLiteral("danger") : QStringLiteral("normal"), lang).arg(width));
         if (dialog)
             dialog->dismiss();
+        // The task must outlive its coroutine: wait for the answer before dropping it.
+        QCoro::waitFor(std::move(task));
         delete window;
     }
     for (bool error : {false, true}) {
