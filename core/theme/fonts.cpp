@@ -21,6 +21,7 @@ int OvFonts::load() {
     static const char* const files[] = {
         "GolosText-Regular.ttf", "GolosText-SemiBold.ttf", "Unbounded-Light.ttf",
         "Unbounded-Medium.ttf",  "Unbounded-SemiBold.ttf", "CascadiaMono-Regular.ttf",
+        "GolosTextFigures-Regular.ttf", "UnboundedFigures-Medium.ttf",
     };
     for (const char* file : files) {
         if (QFontDatabase::addApplicationFont(QStringLiteral(":/assets/fonts/") + QLatin1String(file)) >= 0)
@@ -39,6 +40,16 @@ QString OvFonts::text() {
 QString OvFonts::display() {
     load();
     return available(QLatin1String(displayFamily)) ? QString::fromLatin1(displayFamily) : systemSans();
+}
+
+QString OvFonts::textFigures() {
+    load();
+    return available(QLatin1String(textFiguresFamily)) ? QString::fromLatin1(textFiguresFamily) : text();
+}
+
+QString OvFonts::displayFigures() {
+    load();
+    return available(QLatin1String(displayFiguresFamily)) ? QString::fromLatin1(displayFiguresFamily) : display();
 }
 
 QString OvFonts::mono() {

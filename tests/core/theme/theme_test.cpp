@@ -12,6 +12,7 @@
 #include <QFontInfo>
 #include <QPainter>
 #include <QRawFont>
+#include <QSet>
 #include <QStyleOption>
 
 #include <gtest/gtest.h>
@@ -20,8 +21,8 @@ namespace orvik {
 namespace {
 
 TEST(OvFonts, EmbeddedFamiliesLoadWithLatinAndCyrillic) {
-    EXPECT_EQ(OvFonts::load(), 6);
-    EXPECT_EQ(OvFonts::load(), 6) << "a second load registers nothing new";
+    EXPECT_EQ(OvFonts::load(), 8);
+    EXPECT_EQ(OvFonts::load(), 8) << "a second load registers nothing new";
     for (const char* family : {OvFonts::textFamily, OvFonts::displayFamily, OvFonts::monoFamily}) {
         SCOPED_TRACE(family);
         ASSERT_TRUE(OvFonts::available(QLatin1String(family)));
@@ -67,13 +68,13 @@ TEST(TextStyles, RolesMatchTheTypeScale) {
         {TextRole::display, "Unbounded", 32, 40, 500, OvColor::onSurface},
         {TextRole::displayPhone, "Unbounded", 26, 32, 500, OvColor::onSurface},
         {TextRole::headline, "Unbounded", 22, 30, 500, OvColor::onSurface},
-        {TextRole::figure, "Unbounded", 22, 32, 500, OvColor::onSurface},
+        {TextRole::figure, "Unbounded Figures", 22, 32, 500, OvColor::onSurface},
         {TextRole::title, "Unbounded", 18, 26, 500, OvColor::onSurface},
         {TextRole::lead, "Golos Text", 17, 26, 400, OvColor::onSurface},
         {TextRole::body, "Golos Text", 15, 22, 400, OvColor::onSurface},
         {TextRole::bodyStrong, "Golos Text", 15, 22, 600, OvColor::onSurface},
         {TextRole::caption, "Golos Text", 13, 18, 400, OvColor::textMuted},
-        {TextRole::captionFigures, "Golos Text", 13, 18, 400, OvColor::textMuted},
+        {TextRole::captionFigures, "Golos Text Figures", 13, 18, 400, OvColor::textMuted},
         {TextRole::small, "Golos Text", 12, 16, 400, OvColor::textFaint},
         {TextRole::mono, "Cascadia Mono", 12, 20, 400, OvColor::textMuted},
     };
@@ -88,6 +89,16 @@ TEST(TextStyles, RolesMatchTheTypeScale) {
         EXPECT_EQ(s.font().pixelSize(), qRound(c.size));
     }
     EXPECT_NEAR(textStyle(TextRole::display).font().letterSpacing(), -0.32, 1.0 / 64);
+    // Figures line up: every digit of the figure role has one advance, unlike the display role.
+    auto advances = [](TextRole role) {
+        const QFontMetricsF fm(textStyle(role).font());
+        QSet<double> widths;
+        for (char d = '0'; d <= '9'; ++d)
+            widths.insert(fm.horizontalAdvance(QLatin1Char(d)));
+        return widths.size();
+    };
+    EXPECT_EQ(advances(TextRole::figure), 1);
+    EXPECT_GT(advances(TextRole::headline), 1);
 }
 
 TEST(Theme, PaletteAndDefaultsAreTheBrandOnes) {
