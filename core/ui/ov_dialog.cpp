@@ -114,8 +114,9 @@ void OvDialog::_animate(bool entering) {
             _snapshot = QPixmap();
             update();
             // Keyboard users land on the first control of the content.
-            if (QWidget* first = _panel->nextInFocusChain(); first && _panel->isAncestorOf(first))
-                first->setFocus(Qt::PopupFocusReason);
+            const QList<QWidget*> chain = _focusChain();
+            if (!chain.isEmpty())
+                chain.first()->setFocus(Qt::PopupFocusReason);
             else
                 setFocus(Qt::PopupFocusReason);
         });
@@ -198,15 +199,19 @@ bool OvDialog::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool OvDialog::focusNextPrevChild(bool next) {
-    // Tab stays inside the dialog: from the last control back to the first.
+QList<QWidget*> OvDialog::_focusChain() const {
     QList<QWidget*> chain;
-    for (QWidget* w = _panel->nextInFocusChain(); w && w != _panel; w = w->nextInFocusChain()) {
+    int guard = 0;
+    for (QWidget* w = _panel->nextInFocusChain(); w && w != _panel && ++guard < 1000; w = w->nextInFocusChain()) {
         if (_panel->isAncestorOf(w) && w->isVisibleTo(_panel) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus))
             chain << w;
-        if (chain.size() > 200)
-            break;
     }
+    return chain;
+}
+
+bool OvDialog::focusNextPrevChild(bool next) {
+    // Tab stays inside the dialog: from the last control back to the first.
+    const QList<QWidget*> chain = _focusChain();
     if (chain.isEmpty())
         return true;
     const int at = static_cast<int>(chain.indexOf(QApplication::focusWidget()));

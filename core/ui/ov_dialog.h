@@ -58,6 +58,7 @@ private:
     void _build(const Builder& builder);
     void _layout();
     void _animate(bool entering);
+    QList<QWidget*> _focusChain() const;
 
     QWidget* _window;
     GlassPanel* _panel = nullptr;

@@ -129,6 +129,24 @@ TEST_F(ConfirmTest, ClickInsideThePanelDoesNotDismiss) {
     EXPECT_FALSE(test::await(std::move(task)));
 }
 
+TEST_F(ConfirmTest, KeyboardStaysInsideTheDialog) {
+    auto* behind = new OvButton(QStringLiteral("Под диалогом"), [] {}, OvButtonKind::glass, false, false, &window);
+    behind->show();
+    auto task = showOvConfirm(&window, QStringLiteral("T"), QStringLiteral("M"), QStringLiteral("Да"));
+    dialog()->finishAnimation();
+    OvButton* cancel = button("confirmCancel");
+    OvButton* ok = button("confirmOk");
+    EXPECT_EQ(QApplication::focusWidget(), cancel) << "the first control takes the focus";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), cancel) << "Tab wraps around instead of reaching the page";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), ok);
+    QTest::keyClick(ok, Qt::Key_Return);
+    EXPECT_TRUE(test::await(std::move(task)));
+}
+
 TEST_F(ConfirmTest, DangerLookAndSizeLimits) {
     AppSettings::instance().setLocale(QStringLiteral("en"));
     auto task = showOvConfirm(&window, QStringLiteral("Remove?"), QStringLiteral("Gone for good."),
