@@ -127,6 +127,13 @@ OvButton::OvButton(const QString& label, Action onTap, OvButtonKind kind, bool b
     _animation->setStartValue(0.0);
     _animation->setEndValue(1.0);
     _opacity = targetOpacity();
+    _sizeAnimation = new QVariantAnimation(this);
+    _sizeAnimation->setDuration(buttonAnimationMs);
+    _sizeAnimation->setStartValue(0.0);
+    _sizeAnimation->setEndValue(1.0);
+    connect(_sizeAnimation, &QVariantAnimation::valueChanged, this, [this] { updateGeometry(); });
+    connect(_sizeAnimation, &QVariantAnimation::finished, this, [this] { updateGeometry(); });
+    _sizeFrom = _sizeTo = _targetSize();
     _restyle();
 }
 
@@ -143,7 +150,7 @@ void OvButton::setLabel(const QString& label) {
     if (label == _label)
         return;
     _label = label;
-    updateGeometry();
+    _resize();
     update();
     notifyAccessible(QAccessible::NameChanged);
 }
@@ -167,7 +174,7 @@ void OvButton::setBusy(bool busy) {
     if (busy == _busy)
         return;
     _busy = busy;
-    updateGeometry();
+    _resize();
     _restyle();
 }
 
@@ -176,7 +183,7 @@ void OvButton::setCompact(bool compact) {
         return;
     _compact = compact;
     _glow[0] = _glow[1] = QImage();
-    updateGeometry();
+    _resize();
     update();
 }
 
@@ -229,7 +236,30 @@ void OvButton::activate() {
     action();
 }
 
+void OvButton::_resize() {
+    const QSize target = _targetSize();
+    if (!isVisible() || target == _sizeTo) {
+        _sizeFrom = _sizeTo = target;
+        updateGeometry();
+        return;
+    }
+    // From where the size is now, over the same 150 ms as fill and opacity.
+    _sizeFrom = _sizeAnimation->state() == QAbstractAnimation::Running ? sizeHint() : _sizeTo;
+    _sizeTo = target;
+    _sizeAnimation->stop();
+    _sizeAnimation->start();
+}
+
 QSize OvButton::sizeHint() const {
+    if (_sizeAnimation && _sizeAnimation->state() == QAbstractAnimation::Running) {
+        const double t = _sizeAnimation->currentValue().toDouble();
+        return QSize(static_cast<int>(std::lround(_sizeFrom.width() + (_sizeTo.width() - _sizeFrom.width()) * t)),
+                     static_cast<int>(std::lround(_sizeFrom.height() + (_sizeTo.height() - _sizeFrom.height()) * t)));
+    }
+    return _targetSize();
+}
+
+QSize OvButton::_targetSize() const {
     const QFont font = ovFont(textStyle(TextRole::body).family, _compact ? buttonCompactFontSize : buttonFontSize, 600);
     const QFontMetricsF fm(font);
     int w = 2 * (_compact ? buttonCompactPadding : buttonPadding) + static_cast<int>(std::ceil(fm.horizontalAdvance(_label))) + 1;
@@ -240,7 +270,7 @@ QSize OvButton::sizeHint() const {
 
 QSize OvButton::minimumSizeHint() const {
     const int pad = 2 * (_compact ? buttonCompactPadding : buttonPadding);
-    return QSize(pad + (_busy ? buttonSpinner + buttonSpinnerGap : 0), sizeHint().height());
+    return QSize(pad + (_busy ? buttonSpinner + buttonSpinnerGap : 0), _targetSize().height());
 }
 
 bool OvButton::event(QEvent* e) {

@@ -64,6 +64,8 @@ protected:
 private:
     void _restyle();
     void _followHalo();
+    void _resize();
+    QSize _targetSize() const;
     void _animateTo(double hover, double opacity);
     const QImage& _glowImage(bool hover);
 
@@ -76,6 +78,8 @@ private:
     double _hoverT = 0;  // 0 normal .. 1 hovered, animated
     double _opacity = 1; // animated
     QVariantAnimation* _animation = nullptr;
+    QVariantAnimation* _sizeAnimation = nullptr;
+    QSize _sizeFrom, _sizeTo;
     int _spinTimer = 0;
     QPointer<OvGlowHalo> _halo;
     QImage _glow[2];

@@ -57,7 +57,8 @@ void hover(QWidget* w) {
 }
 
 void save(QWidget* window, const QString& name) {
-    settle();
+    settle(250); // past every 150-200 ms animation
+
     const QString path = QDir(g_out).filePath(name + QStringLiteral(".png"));
     if (!window->grab().save(path)) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

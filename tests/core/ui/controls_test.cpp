@@ -81,6 +81,18 @@ TEST(OvButton, BusyWidensForTheSpinnerAndCompactIsSmaller) {
     EXPECT_LT(button.sizeHint().width(), normal.width() - 2 * (18 - 12) + 1);
 }
 
+TEST(OvButton, ASizeChangeOnScreenAnimates) {
+    QWidget window;
+    auto* button = new OvButton(QStringLiteral("Go"), [] {}, OvButtonKind::glass, false, false, &window);
+    window.show();
+    const int from = button->sizeHint().width();
+    button->setBusy(true);
+    const int to = from + 16 + 8;
+    EXPECT_LT(button->sizeHint().width(), to) << "not there at once";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return button->sizeHint().width() == to; }, 1000));
+    EXPECT_EQ(button->sizeHint().width(), to);
+}
+
 TEST(OvSegmented, KeepsOrderAndCallsAgainOnTheSelected) {
     std::vector<QString> calls;
     OvSegmented<QString> seg({{QStringLiteral("ru"), QStringLiteral("Русский")},
