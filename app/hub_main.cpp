@@ -7,6 +7,7 @@
 #include "core/l10n/app_settings.h"
 #include "core/status/status_controller.h"
 #include "core/system/app_paths.h"
+#include "core/theme/theme.h"
 #include "features/programs/programs.h"
 
 namespace orvik {
@@ -25,6 +26,9 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     PlatformInstaller::setCurrent(makeSystemInstaller());
     // 6. Minimized flag, read only by the show step below.
     const bool minimized = minimizedFlag(args);
+    // The theme with its embedded fonts, before the first widget is made (the root view
+    // of step 13 rebuilds it on every settings change).
+    applyOrvikTheme();
     // 7-8. The main window with its options; shown and focused unless minimized.
     MainWindow& window = MainWindow::instance();
     window.applyOptions(WindowOptions{});

@@ -1,0 +1,107 @@
+#pragma once
+
+namespace orvik {
+
+// Sizes (logical pixels), radii and durations of the theme and the controls.
+namespace OvMetrics {
+// Layout classes.
+inline constexpr double phoneBelow = 720;
+inline constexpr double desktopFrom = 1100;
+
+// Page frame paddings.
+inline constexpr int pageLeft = 48, pageTop = 8, pageRight = 56, pageBottom = 32;
+inline constexpr int pagePhoneLeft = 20, pagePhoneTop = 28, pagePhoneRight = 20, pagePhoneBottom = 120;
+inline constexpr int pageSubtitleGap = 8;
+inline constexpr int pageChildrenGap = 32, pagePhoneChildrenGap = 24;
+
+// Buttons.
+inline constexpr int buttonHeight = 42, buttonCompactHeight = 34;
+inline constexpr int buttonPadding = 18, buttonCompactPadding = 12;
+inline constexpr int buttonRadius = 14;
+inline constexpr int buttonSpinner = 16;
+inline constexpr double buttonSpinnerStroke = 1.8;
+inline constexpr int buttonSpinnerGap = 8;
+inline constexpr int buttonFontSize = 14, buttonCompactFontSize = 13;
+inline constexpr double buttonDisabledOpacity = 0.45;
+inline constexpr double buttonGlowBlur = 22, buttonGlowHoverBlur = 30;
+inline constexpr int buttonAnimationMs = 150;
+
+// Toggle.
+inline constexpr int toggleWidth = 44, toggleHeight = 24, toggleRadius = 12, togglePadding = 3, toggleKnob = 16;
+inline constexpr int toggleAnimationMs = 180;
+
+// Segmented control.
+inline constexpr int segmentedPadding = 3, segmentedRadius = 14;
+inline constexpr int segmentPaddingH = 14, segmentPaddingV = 7, segmentPhonePaddingV = 12;
+inline constexpr int segmentRadius = 10, segmentFontSize = 13;
+inline constexpr int segmentAnimationMs = 150;
+
+// Progress and loading.
+inline constexpr int progressHeight = 4, progressRadius = 4;
+inline constexpr int loadingSpinner = 24;
+inline constexpr double loadingSpinnerStroke = 2;
+inline constexpr int loadingLabelGap = 12;
+inline constexpr int spinnerTurnMs = 1000;
+inline constexpr int indeterminateCycleMs = 1600;
+
+// Empty state.
+inline constexpr int emptyPadding = 32, emptyIcon = 32, emptyIconGap = 12, emptyTitleGap = 8;
+inline constexpr int emptyMessageMaxWidth = 460, emptyActionGap = 16;
+
+// Notice.
+inline constexpr int noticeRadius = 18, noticePadding = 16, noticeIcon = 20, noticeGap = 12;
+inline constexpr double noticeFillAlpha = 0.08, noticeBorderAlpha = 0.35;
+
+// State dot.
+inline constexpr int dotSize = 8;
+
+// Focus ring drawn around a control focused from the keyboard.
+inline constexpr double focusRingWidth = 1.5;
+
+// Toasts.
+inline constexpr int toastMinWidth = 200, toastMaxWidth = 520, toastSideMargin = 24;
+inline constexpr int toastBottomMargin = 16;
+inline constexpr int toastDurationMs = 3000, toastErrorDurationMs = 6000;
+inline constexpr int toastIcon = 18, toastGap = 12, toastRadius = 14;
+inline constexpr int toastPaddingH = 16, toastPaddingV = 12;
+
+// Dialogs.
+inline constexpr int dialogSideMargin = 16, dialogMaxWidth = 560;
+inline constexpr double dialogMaxHeightFraction = 0.88;
+inline constexpr int dialogAnimationMs = 200;
+inline constexpr double dialogStartScale = 0.97;
+inline constexpr int confirmIcon = 22, confirmIconGap = 12, confirmMessageGap = 12;
+inline constexpr int confirmButtonsGap = 24, confirmButtonSpacing = 8;
+
+// Glass.
+inline constexpr int glassRadius = 28, glassPadding = 24;
+inline constexpr double glassBlurSigma = 16;
+inline constexpr double glassShadowBlur = 48;
+inline constexpr int glassShadowOffsetY = 16;
+inline constexpr double glassSheenFraction = 0.2;
+
+// Theme components.
+inline constexpr int tooltipDelayMs = 400, tooltipRadius = 10;
+inline constexpr int scrollbarThickness = 6, scrollbarRadius = 8;
+inline constexpr int checkRadius = 5;
+inline constexpr double checkBorderWidth = 1.4;
+inline constexpr int menuRadius = 14, snackRadius = 14;
+inline constexpr int inputRadius = 14, inputPaddingH = 14, inputPaddingV = 12;
+inline constexpr double inputFocusBorder = 1.2;
+inline constexpr int iconSize = 20;
+inline constexpr int themeAnimationMs = 200;
+
+// Obsidian background.
+inline constexpr double obsidianBlobARadius = 260, obsidianBlobASigma = 156;
+inline constexpr double obsidianBlobBRadius = 280, obsidianBlobBSigma = 168;
+inline constexpr double obsidianWaveWidth = 1.2;
+
+// Wordmark.
+inline constexpr int wordmarkSize = 13;
+inline constexpr double wordmarkLetterSpacing = 1.3;
+
+// Blur radius (as in box shadows) to the Gaussian sigma it stands for.
+constexpr double blurToSigma(double blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
+} // namespace OvMetrics
+
+} // namespace orvik

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+namespace orvik {
+
+// The dark red window background: a radial base, two large blurred circles and a thin
+// wave. It depends on no state, so it is painted once per size into a cached layer.
+class ObsidianBackground : public QWidget {
+    Q_OBJECT
+public:
+    explicit ObsidianBackground(QWidget* child = nullptr, QWidget* parent = nullptr);
+
+    // The child fills the background.
+    void setChild(QWidget* child);
+    QWidget* child() const { return _child; }
+    // How many times the layer was painted (tests: not per frame).
+    int layerPaintCount() const { return _layerPaints; }
+
+    // The painting itself, for a box of the given size.
+    static void paintObsidian(QPainter& painter, const QSize& size);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QPointer<QWidget> _child;
+    QPixmap _layer;
+    int _layerPaints = 0;
+};
+
+} // namespace orvik
