@@ -1,6 +1,7 @@
 // The status logic against the vendor simulator: the real HTTP client, controller, watch and
 // probe runner, with the simulator's scenarios on the other end of the wire.
 #include "core/status/http_status_api.h"
+#include "core/status/probe_runner.h"
 #include "core/status/status_controller.h"
 #include "core/status/status_texts.h"
 #include "core/status/status_watch.h"
@@ -238,6 +239,8 @@ TEST_F(StatusAgainstVendorSim, StatusServiceDownGivesUnavailableAndKeepsWhatWasS
     ASSERT_TRUE(controller->snapshot());
     const QDateTime updated = *controller->updatedAt();
     const QList<NetResult> results = controller->results();
+    test::await(controller->setSendReport(true)); // sends for the results on screen
+    EXPECT_EQ(controller->reportState(), ReportState::sent);
 
     sim->switchScenario("status-down");
     test::await(controller->refresh(true));
@@ -250,6 +253,9 @@ TEST_F(StatusAgainstVendorSim, StatusServiceDownGivesUnavailableAndKeepsWhatWasS
     test::await(controller->checkNetwork());
     EXPECT_TRUE(controller->netError());
     EXPECT_EQ(controller->results(), results);
+    // The held results are reported again; the 503 page is no acceptance.
+    EXPECT_EQ(controller->reportState(), ReportState::failed);
+    EXPECT_EQ(parseJson(sim->reportsRaw()).at("reports").size(), 1u);
 
     QSignalSpy notified(&*watch, &StatusWatch::changed);
     test::await(watch->poll());
@@ -296,7 +302,15 @@ TEST_F(StatusAgainstVendorSim, NetworkCheckTakesAboutItsSlowestProbeAndKeepsTenS
     clock.start();
     test::await(controller->checkNetwork());
     const qint64 took = clock.elapsed();
-    std::cout << "network check of 12 probes (9 HTTPS delayed " << delayMs << " ms each): " << took << " ms\n";
+
+    // One of the delayed probes alone, for comparison.
+    const QList<Probe> listed = test::await(api->probes());
+    ASSERT_EQ(listed.size(), 12);
+    clock.restart();
+    EXPECT_TRUE(test::await(defaultProbeRunner(listed.first())));
+    const qint64 slowest = clock.elapsed();
+    std::cout << "network check of 12 probes (9 HTTPS delayed " << delayMs << " ms each): " << took
+              << " ms; one delayed probe alone: " << slowest << " ms\n";
 
     QStringList expected;
     for (int k = 1; k <= 10; ++k)
