@@ -11,6 +11,7 @@
 #include "tests/support/temp_data_dir.h"
 #include "tests/support/test_https_server.h"
 #include "tests/support/test_tls.h"
+#include "tests/support/vendor_sim_process.h"
 
 #include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
@@ -428,55 +429,24 @@ TEST(OwnerLoginValues, RandomValuesHaveTheirLengthsAndDiffer) {
 } // namespace
 
 #ifdef ORVIK_DEV // the simulator's vendor file is read by dev builds only
-// The real vendor simulator, when the build has it (ORVIK_VENDOR_SIM_PATH names its program):
-// its provider checks the PKCE verifier and its admin API issues the owner token.
+// The real vendor simulator, when the build has it: its provider checks the PKCE verifier
+// and its admin API issues the owner token.
 class VendorSimSignIn : public OwnerLoginTest {
 protected:
     void SetUp() override {
-#ifdef ORVIK_VENDOR_SIM_PATH
-        const QString program = QStringLiteral(ORVIK_VENDOR_SIM_PATH);
-#else
-        const QString program;
-#endif
+        const QString program = test::VendorSimProcess::program();
         if (program.isEmpty() || !QFile::exists(program))
             GTEST_SKIP() << "no vendor simulator in this build";
         OwnerLoginTest::SetUp();
-        vendorFile = data.root() + "/vendor.json";
-        sim.setProgram(program);
-        sim.setArguments({"--scenario", "auto", "--port", "0", "--vendor-file", vendorFile});
-        sim.start();
-        ASSERT_TRUE(sim.waitForStarted(10000));
-        // Blocking reads of the child's pipe are fine here: nothing of ours needs the loop yet.
-        QByteArray out;
-        while (!out.contains('\n') && sim.waitForReadyRead(15000))
-            out += sim.readAllStandardOutput();
-        ASSERT_TRUE(out.startsWith("ready ")) << out.toStdString();
-        Endpoints e = Endpoints::current();
-        const auto error = Endpoints::mergeVendorFile(e, *readWholeFile(vendorFile));
-        ASSERT_FALSE(error) << error->toStdString();
-        Endpoints::setCurrent(e);
+        sim.emplace("auto");
+        ASSERT_TRUE(sim->ready()) << sim->failure().toStdString();
     }
     void TearDown() override {
-        if (sim.state() != QProcess::NotRunning) {
-            sim.terminate();
-            if (!sim.waitForFinished(5000))
-                sim.kill();
-            sim.waitForFinished(2000);
-        }
+        sim.reset(); // the simulator's endpoints go before the fixture's own
         OwnerLoginTest::TearDown();
     }
-    static QCoro::Task<QByteArray> fetch(QUrl url) {
-        QNetworkAccessManager nam;
-        QNetworkReply* reply = nam.get(vendorRequest(url));
-        auto finishing = qCoro(reply).waitForFinished(std::chrono::milliseconds(5000));
-        co_await std::move(finishing);
-        const QByteArray body = reply->readAll();
-        reply->deleteLater();
-        co_return body;
-    }
 
-    QProcess sim;
-    QString vendorFile;
+    std::optional<test::VendorSimProcess> sim;
 };
 
 TEST_F(VendorSimSignIn, EndsWithAnOwnerSessionAndAMatchedVerifier) {
@@ -495,9 +465,7 @@ TEST_F(VendorSimSignIn, EndsWithAnOwnerSessionAndAMatchedVerifier) {
     ASSERT_TRUE(browser.callback);
     EXPECT_EQ(browser.callback->status, 200);
 
-    QUrl root(e.statusApiBase);
-    root.setPath("/__sim/oidc");
-    const Json log = parseJson(test::await(fetch(root)));
+    const Json log = parseJson(sim->control("GET", "oidc"));
     bool matched = false;
     for (const Json& entry : log.at("entries"))
         matched = matched || (entry.value("type", "") == "token" && entry.value("pkceMatched", Json()) == true);

@@ -1,55 +1,19 @@
 // The real catalog service and the programs controller against the vendor simulator's
 // "updates" scenario, with a fake installer reporting the installed versions.
 #include "core/catalog/catalog_service.h"
-#include "core/system/endpoints.h"
 #include "features/programs/programs.h"
 #include "tests/features/programs/fakes.h"
 #include "tests/support/await.h"
 #include "tests/support/temp_data_dir.h"
+#include "tests/support/vendor_sim_process.h"
 
-#include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace orvik;
 
 namespace {
-
-// One simulator process for the test; the hub's endpoints point at it meanwhile.
-class VendorSim {
-public:
-    explicit VendorSim(const QString& scenario) {
-        _process.setProgram(QStringLiteral(VENDOR_SIM_PATH));
-        _process.setArguments({"--scenario", scenario, "--vendor-file", _dir.filePath("vendor.json")});
-        _process.start();
-        while (!_ready && _process.waitForReadyRead(10000))
-            _ready = _process.readAllStandardOutput().startsWith("ready ");
-        if (!_ready)
-            return;
-        QFile file(_dir.filePath("vendor.json"));
-        file.open(QIODevice::ReadOnly);
-        Endpoints e = _saved;
-        _error = Endpoints::mergeVendorFile(e, file.readAll());
-        Endpoints::setCurrent(e);
-    }
-    ~VendorSim() {
-        Endpoints::setCurrent(_saved);
-        _process.terminate(); // SIGTERM to the simulator we started
-        if (!_process.waitForFinished(5000))
-            _process.kill();
-    }
-    bool ready() const { return _ready && !_error; }
-
-private:
-    Endpoints _saved = Endpoints::current();
-    QTemporaryDir _dir;
-    QProcess _process;
-    bool _ready = false;
-    std::optional<QString> _error;
-};
 
 QString phaseName(RowPhase p) {
     switch (p) {
@@ -66,8 +30,8 @@ QString phaseName(RowPhase p) {
 
 TEST(ProgramsAgainstVendorSim, UpdatesScenarioGivesRowsPhasesCountAndTheHubsOwnUpdate) {
     test::TempDataDir dir;
-    VendorSim sim("updates");
-    ASSERT_TRUE(sim.ready());
+    test::VendorSimProcess sim("updates");
+    ASSERT_TRUE(sim.ready()) << sim.failure().toStdString();
 
     CatalogService service;
     auto installer = std::make_shared<test::FakeInstaller>();
