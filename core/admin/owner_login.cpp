@@ -11,6 +11,7 @@
 #include "core/system/json.h"
 #include "core/system/sha256.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroSignal>
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
@@ -189,8 +190,9 @@ QCoro::Task<QString> OwnerLogin::_fetch(std::shared_ptr<const Attempt> a) {
     const QString state = _b64url(_random(16));
     const QString nonce = _b64url(_random(16));
 
-    // The handler is set once the state is known; the listener is freed by its own timer.
-    auto* listener = new LoopbackListener({});
+    // The handler is set once the state is known; the listener is freed by its own timer
+    // (or with the application, should the process end before that timer fires).
+    auto* listener = new LoopbackListener({}, QCoreApplication::instance());
     listener->maxHeadBytes = a->listenerMaxHeadBytes;
     listener->connectionTimeout = a->listenerConnectionTimeout;
     if (!listener->listen()) {
