@@ -288,7 +288,7 @@ QWidget* confirmContent(OvDialog& dialog, const QString& title, const QString& m
     column->setSpacing(0);
     auto* head = new QHBoxLayout;
     head->setSpacing(confirmIconGap);
-    head->addWidget(new ConfirmIcon(danger, content), 0, Qt::AlignTop);
+    head->addWidget(new ConfirmIcon(danger, content), 0, Qt::AlignVCenter);
     auto* titleText = new OvText(title, TextRole::title, content);
     titleText->setObjectName(QStringLiteral("confirmTitle"));
     head->addWidget(titleText, 1);
