@@ -33,6 +33,8 @@ public:
     // Why it is not ready (the child's standard error included when it has any).
     QString failure() const { return _failure.value_or(QString()); }
     quint16 port() const { return _port; }
+    // The ORVIK_HUB_VENDOR file the simulator wrote (for a hub started as a process).
+    QString vendorFile() const { return _dir.filePath(QStringLiteral("vendor.json")); }
     // "https://localhost:PORT/" + pathAndQuery.
     QUrl url(const QString& pathAndQuery) const;
 
