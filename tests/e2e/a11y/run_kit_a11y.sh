@@ -23,8 +23,30 @@ descendants() {
   done
 }
 
+# The PID of the connection owning a name on a bus; nothing when no one owns it (asking
+# this activates nothing).
+bus_owner_pid() {
+  dbus-send --bus="$1" --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+    org.freedesktop.DBus.GetConnectionUnixProcessID string:"$2" 2>/dev/null | awk '{print $2}'
+}
+
+# The accessibility bus launcher and its registry were started by our private bus on
+# demand and are detached from it: ask the buses who they are.
+activated_helpers() {
+  [ -n "${DBUS_SESSION_BUS_ADDRESS:-}" ] || return 0
+  local launcher a11y
+  launcher="$(bus_owner_pid "$DBUS_SESSION_BUS_ADDRESS" org.a11y.Bus)"
+  [ -n "$launcher" ] || return 0
+  a11y="$(dbus-send --bus="$DBUS_SESSION_BUS_ADDRESS" --print-reply=literal --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress 2>/dev/null | tr -d ' ')"
+  [ -n "$a11y" ] && bus_owner_pid "$a11y" org.a11y.atspi.Registry
+  descendants "$launcher"
+  echo "$launcher"
+}
+
 cleanup() {
   local victims=() p
+  victims+=($(activated_helpers))
   for p in "${pids[@]}"; do
     victims+=($(descendants "$p") "$p")
   done
