@@ -75,6 +75,10 @@ wait_for() {
   return 1
 }
 
+# The accessibility bus puts its socket here: private, so parallel runs never meet.
+export XDG_RUNTIME_DIR="$work/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+
 Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for "$work/display" '[0-9]' 50 || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
