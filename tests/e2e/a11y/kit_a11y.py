@@ -226,7 +226,15 @@ def main():
         if key_ == "confirm":
             key("Return")
             log.expect("confirm opened", "Enter on the confirm button")
-            check(wait_until(lambda: nodes(app, PUSH, CANCEL)), "Enter opened no dialog")
+            dialog_buttons = wait_until(lambda: nodes(app, PUSH, CANCEL))
+            check(dialog_buttons, "Enter opened no dialog")
+            # The focus stays in the open dialog.
+            for _ in range(3):
+                key("Tab")
+                now = wait_until(lambda: focused(app), 1.0)
+                check(now is not None and now.name in (CANCEL, t("Удалить", "Remove"))
+                      and all(now != node for node in controls.values()),
+                      f"Tab left the open dialog for {now.name if now else None!r}")
             key("Escape")
             log.expect("confirm no", "Esc in the confirm dialog")
             check(wait_until(lambda: not nodes(app, PUSH, CANCEL)), "Esc left the dialog open")
