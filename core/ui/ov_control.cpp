@@ -45,8 +45,16 @@ public:
 
     void doAction(const QString& name) override {
         if (name == pressAction() || name == toggleAction()) {
-            // Queued: a press that opens a modal dialog must not block the caller.
-            QMetaObject::invokeMethod(control(), "activate", Qt::QueuedConnection);
+            // Queued: a press that opens a modal dialog must not block the caller. A control
+            // its screen switched off ignores the press, as it ignores clicks and keys.
+            OvControl* target = control();
+            QMetaObject::invokeMethod(
+                target,
+                [target] {
+                    if (target->isEnabled())
+                        target->activate();
+                },
+                Qt::QueuedConnection);
             return;
         }
         QAccessibleWidget::doAction(name);

@@ -191,5 +191,41 @@ TEST(Controls, KeyboardAndAccessibility) {
     EXPECT_EQ(taps, 3);
 }
 
+// A screen may switch a control off (setEnabled(false)) while it works: clicks and keys
+// no longer reach it, and neither may a press from assistive technology — also one
+// queued just before the switch.
+TEST(Controls, SwitchedOffControlsIgnoreAccessiblePresses) {
+    test::TempDataDir dir;
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    int fired = 0;
+    auto* button = new OvButton(QStringLiteral("Установить"), [&] { ++fired; });
+    auto* toggle = new OvToggle(false, [&](bool) { ++fired; });
+    auto* seg = new OvSegmented<int>({{1, QStringLiteral("1 ч")}}, 1, [&](int) { ++fired; });
+    row->addWidget(button);
+    row->addWidget(toggle);
+    row->addWidget(seg);
+    window.show();
+    for (QWidget* control : {static_cast<QWidget*>(button), static_cast<QWidget*>(toggle),
+                             static_cast<QWidget*>(seg->segment(0))}) {
+        SCOPED_TRACE(control->metaObject()->className());
+        QAccessibleActionInterface* act = QAccessible::queryAccessibleInterface(control)->actionInterface();
+        control->setEnabled(false);
+        act->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fired, 0);
+        control->setEnabled(true);
+        act->doAction(QAccessibleActionInterface::pressAction());
+        control->setEnabled(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fired, 0) << "switched off before the queued press ran";
+        control->setEnabled(true);
+        act->doAction(QAccessibleActionInterface::pressAction());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fired, 1);
+        fired = 0;
+    }
+}
+
 } // namespace
 } // namespace orvik
