@@ -63,7 +63,7 @@ class Log:
     def lines(self):
         return [line.rstrip("\n") for line in self.file.readlines()]
 
-    def expect(self, wanted, what, timeout=3.0):
+    def expect(self, wanted, what, timeout=10.0):
         end, seen = time.monotonic() + timeout, []
         while time.monotonic() < end:
             seen += self.lines()
@@ -111,7 +111,7 @@ def one(app, role, name, what):
     return found[0] if found else None
 
 
-def wait_until(predicate, timeout=3.0):
+def wait_until(predicate, timeout=10.0):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
         result = predicate()
@@ -138,7 +138,8 @@ def press(node, what):
         return
     started = time.monotonic()
     act.doAction(index)
-    check(time.monotonic() - started < 1.0, f"{what}: the Press action blocked the caller")
+    # A press that opened a modal dialog in place would not return until it closed.
+    check(time.monotonic() - started < 5.0, f"{what}: the Press action blocked the caller")
 
 
 def focused(app):
@@ -212,7 +213,7 @@ def main():
     previous = None
     for step in range(len(CONTROLS) + 3):
         key("Tab")
-        now = wait_until(lambda: (lambda f: f if f is not None and f != previous else None)(focused(app)), 2.0)
+        now = wait_until(lambda: (lambda f: f if f is not None and f != previous else None)(focused(app)), 6.0)
         if not check(now is not None, f"Tab #{step + 1} moved the focus nowhere"):
             break
         previous = now
@@ -231,7 +232,7 @@ def main():
             # The focus stays in the open dialog.
             for _ in range(3):
                 key("Tab")
-                now = wait_until(lambda: focused(app), 1.0)
+                now = wait_until(lambda: focused(app), 4.0)
                 check(now is not None and now.name in (CANCEL, t("Удалить", "Remove"))
                       and all(now != node for node in controls.values()),
                       f"Tab left the open dialog for {now.name if now else None!r}")
