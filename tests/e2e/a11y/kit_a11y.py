@@ -10,6 +10,7 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 LANG, LOG = sys.argv[1], sys.argv[2]
 EN = LANG == "en"
@@ -102,7 +103,15 @@ def walk(node):
 
 
 def nodes(app, role=None, name=None):
-    return [n for n in walk(app) if (role is None or n.getRole() == role) and (name is None or n.name == name)]
+    # A closing dialog's objects can vanish while the tree is walked: that walk simply
+    # starts again.
+    for _ in range(20):
+        try:
+            return [n for n in walk(app)
+                    if (role is None or n.getRole() == role) and (name is None or n.name == name)]
+        except GLib.GError:
+            time.sleep(0.05)
+    raise RuntimeError("the accessible tree kept changing under the walk")
 
 
 def one(app, role, name, what):
