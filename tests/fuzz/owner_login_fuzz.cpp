@@ -33,7 +33,8 @@ void checkNonce(const QString& nonce, const QByteArray& payload) {
     const QString with = tokenWith(orvik::dumpCompact(*doc));
     if (!OwnerLogin::nonceMatches(with, nonce))
         fail("a token with the nonce did not match it");
-    if (OwnerLogin::nonceMatches(with, nonce + QLatin1Char('x')) || OwnerLogin::nonceMatches(with, nonce.left(nonce.size() - 1)))
+    if (OwnerLogin::nonceMatches(with, nonce + QLatin1Char('x')) ||
+        (!nonce.isEmpty() && OwnerLogin::nonceMatches(with, nonce.chopped(1))))
         fail("a token matched a nonce it does not carry");
 }
 
