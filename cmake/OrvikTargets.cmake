@@ -7,6 +7,14 @@ function(orvik_warnings target)
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-missing-field-initializers
       $<$<BOOL:${ORVIK_WERROR}>:-Werror>)
   endif()
+  # A fuzz build (clang) instruments the hub's own code for coverage too, or libFuzzer
+  # would only see the harness; only the fuzz targets are built and linked there. Without
+  # the "function" check: clang 14 cannot emit it together with coverage in coroutines.
+  if(ORVIK_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link,address,undefined
+      -fno-sanitize=function -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
   if(ORVIK_SANITIZE AND NOT MSVC)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)

@@ -46,10 +46,14 @@ double number(const Json& obj, const char* key) {
 
 std::int64_t integer(const Json& obj, const char* key) {
     const Json& v = required(obj, key);
-    if (v.is_number_integer())
+    // Unsigned first: is_number_integer() is true for unsigned values too, which would
+    // wrap those beyond int64 into negatives.
+    if (v.is_number_unsigned()) {
+        if (v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+            return std::int64_t(v.get<std::uint64_t>());
+    } else if (v.is_number_integer()) {
         return v.get<std::int64_t>();
-    if (v.is_number_unsigned() && v.get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-        return std::int64_t(v.get<std::uint64_t>());
+    }
     throw TypeError(QStringLiteral("Не целое число: ") + QLatin1String(key));
 }
 

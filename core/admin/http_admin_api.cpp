@@ -13,7 +13,6 @@ struct ErrorBody {
     std::optional<QString> message;
 };
 
-// {"error": {"code": …, "message": …}}; whatever does not fit counts as absent.
 ErrorBody readErrorBody(const QByteArray& body) {
     ErrorBody e;
     const auto doc = tryParseJson(body);
@@ -88,19 +87,26 @@ QCoro::Task<std::optional<Json>> HttpAdminApi::_send(QByteArray method, QString 
     const HttpResponse r = co_await std::move(exchange);
     if (!r.answered())
         throw AdminFailure(options.netError);
-    if (r.status >= 200 && r.status <= 299) {
-        if (r.body.isEmpty())
-            co_return std::nullopt;
-        auto doc = tryParseJson(r.body);
-        if (!doc || !doc->is_object())
-            throw AdminFailure(AdminError::server);
-        co_return std::move(*doc);
-    }
-    const ErrorBody e = readErrorBody(r.body);
-    const AdminError error = errorFor(e.code, r.status);
-    if (error == AdminError::unauthorized && options.auth)
+    if (r.status >= 200 && r.status <= 299)
+        co_return _answerOf(r.body);
+    const ErrorReply e = _errorOf(r.status, r.body);
+    if (e.error == AdminError::unauthorized && options.auth)
         _session->clear();
-    throw AdminFailure(error, e.message);
+    throw AdminFailure(e.error, e.message);
+}
+
+std::optional<Json> HttpAdminApi::_answerOf(const QByteArray& body) {
+    if (body.isEmpty())
+        return std::nullopt;
+    auto doc = tryParseJson(body);
+    if (!doc || !doc->is_object())
+        throw AdminFailure(AdminError::server);
+    return std::move(*doc);
+}
+
+HttpAdminApi::ErrorReply HttpAdminApi::_errorOf(int status, const QByteArray& body) {
+    const ErrorBody e = readErrorBody(body);
+    return {errorFor(e.code, status), e.message};
 }
 
 QCoro::Task<ServerInfo> HttpAdminApi::server() {

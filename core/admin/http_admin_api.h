@@ -41,6 +41,16 @@ public:
     // One request; gives the answer's object, or none for an empty 2xx body.
     QCoro::Task<std::optional<Json>> _send(QByteArray method, QString path, SendOptions options);
 
+    // A 2xx body: none when empty, else a JSON object (AdminFailure server otherwise).
+    static std::optional<Json> _answerOf(const QByteArray& body);
+    struct ErrorReply {
+        AdminError error = AdminError::server;
+        std::optional<QString> message;
+    };
+    // Any other answer: {"error": {"code": …, "message": …}} decides, then the status;
+    // whatever does not fit the error body counts as absent.
+    static ErrorReply _errorOf(int status, const QByteArray& body);
+
 private:
     QCoro::Task<ActionResult> _action(OrderedJson body);
 

@@ -33,6 +33,26 @@ bool isVisibleAscii(const QByteArray& s) {
 
 } // namespace
 
+LoopbackHead parseLoopbackHead(const QByteArray& received, qsizetype maxHeadBytes) {
+    LoopbackHead head;
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    if (end < 0) {
+        if (received.size() > maxHeadBytes)
+            head.result = LoopbackHead::bad;
+        return head;
+    }
+    const QByteArray line = received.left(received.indexOf("\r\n"));
+    const QList<QByteArray> parts = line.split(' ');
+    if (parts.size() != 3 || !isToken(parts[0]) || !isVisibleAscii(parts[1]) || !parts[2].startsWith("HTTP/1.")) {
+        head.result = LoopbackHead::bad;
+        return head;
+    }
+    head.result = LoopbackHead::complete;
+    head.method = parts[0];
+    head.target = parts[1];
+    return head;
+}
+
 class LoopbackListener::Connection : public QObject {
 public:
     Connection(LoopbackListener* owner, QTcpSocket* socket) : QObject(owner), _owner(owner), _socket(socket) {
@@ -65,19 +85,14 @@ private:
         }
         // Never hold more than the head limit (plus a little to see its end).
         _buffer += _socket->read(_owner->maxHeadBytes + 4 - _buffer.size());
-        const qsizetype end = _buffer.indexOf("\r\n\r\n");
-        if (end < 0) {
-            if (_buffer.size() > _owner->maxHeadBytes)
-                answer({400, {}, {}});
+        const LoopbackHead head = parseLoopbackHead(_buffer, _owner->maxHeadBytes);
+        if (head.result == LoopbackHead::incomplete)
             return;
-        }
-        const QByteArray line = _buffer.left(_buffer.indexOf("\r\n"));
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() != 3 || !isToken(parts[0]) || !isVisibleAscii(parts[1]) || !parts[2].startsWith("HTTP/1.")) {
+        if (head.result == LoopbackHead::bad) {
             answer({400, {}, {}});
             return;
         }
-        answer(_owner->_handler ? _owner->_handler(parts[0], parts[1]) : LoopbackReply{400, {}, {}});
+        answer(_owner->_handler ? _owner->_handler(head.method, head.target) : LoopbackReply{400, {}, {}});
     }
 
     void answer(const LoopbackReply& reply) {

@@ -12,6 +12,18 @@ class QTcpSocket;
 
 namespace orvik {
 
+// One request head read from what a connection has sent so far (at most the head limit
+// plus the 4 bytes of its end).
+struct LoopbackHead {
+    enum Result { incomplete, bad, complete };
+    Result result = incomplete;
+    QByteArray method; // complete only
+    QByteArray target; // complete only, as sent
+};
+// `incomplete`: no blank line yet and within `maxHeadBytes`; `bad`: over the limit or a
+// request line that is not "TOKEN SP visible-target SP HTTP/1.x".
+LoopbackHead parseLoopbackHead(const QByteArray& received, qsizetype maxHeadBytes);
+
 struct LoopbackReply {
     int status = 400;
     QByteArray contentType; // none: no Content-Type header

@@ -43,15 +43,6 @@ std::optional<QString> firstValue(const QList<QPair<QString, QString>>& params, 
     return std::nullopt;
 }
 
-QByteArray queryOf(const QByteArray& target) {
-    const qsizetype q = target.indexOf('?');
-    if (q < 0)
-        return {};
-    QByteArray query = target.mid(q + 1);
-    const qsizetype hash = query.indexOf('#');
-    return hash < 0 ? query : query.left(hash);
-}
-
 QByteArray pathOf(const QByteArray& target) {
     const qsizetype q = target.indexOf('?');
     return q < 0 ? target : target.left(q);
@@ -119,6 +110,15 @@ QByteArray OwnerLogin::_formEncode(const QList<QPair<QString, QString>>& params)
         out += encode(k) + '=' + encode(v);
     }
     return out;
+}
+
+QByteArray OwnerLogin::_queryOf(const QByteArray& target) {
+    const qsizetype q = target.indexOf('?');
+    if (q < 0)
+        return {};
+    QByteArray query = target.mid(q + 1);
+    const qsizetype hash = query.indexOf('#');
+    return hash < 0 ? query : query.left(hash);
 }
 
 QList<QPair<QString, QString>> OwnerLogin::_formDecode(const QByteArray& query) {
@@ -213,7 +213,7 @@ QCoro::Task<QString> OwnerLogin::_fetch(std::shared_ptr<const Attempt> a) {
     const QUrl authorization = QUrl::fromEncoded(authUrl, QUrl::StrictMode);
     auto browsing = _windowsBrowser(a, authorization, listener, state);
     const QString redirected = co_await std::move(browsing);
-    const auto params = _formDecode(queryOf(redirected.toUtf8()));
+    const auto params = _formDecode(_queryOf(redirected.toUtf8()));
     if (firstValue(params, "state") != state)
         throw OwnerLoginException("state", QString());
     if (const auto error = firstValue(params, "error"))
@@ -259,7 +259,7 @@ QCoro::Task<QString> OwnerLogin::_windowsBrowser(std::shared_ptr<const Attempt> 
     QPointer<LoopbackListener> guard(listener);
     // Checks and records before anything is written back: the first valid redirect wins.
     listener->setHandler([taken, state, guard](const QByteArray&, const QByteArray& target) {
-        const auto params = _formDecode(queryOf(target));
+        const auto params = _formDecode(_queryOf(target));
         if (pathOf(target) != "/callback" || taken->target || firstValue(params, "state") != state)
             return LoopbackReply{400, {}, {}};
         taken->target = target;

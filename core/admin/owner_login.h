@@ -57,6 +57,8 @@ public:
     static QByteArray _random(int n);
     // application/x-www-form-urlencoded, in the given order.
     static QByteArray _formEncode(const QList<QPair<QString, QString>>& params);
+    // The query of a request target: after the first "?", up to a "#"; empty without "?".
+    static QByteArray _queryOf(const QByteArray& target);
     // The query's parameters, form-decoded ("+" is a space), in order.
     static QList<QPair<QString, QString>> _formDecode(const QByteArray& query);
 

@@ -48,6 +48,9 @@ TEST(ServerInfoModel, AnswersThatBreakTheRulesFail) {
         {"cpu as text", [](Json& j) { j["cpuPct"] = "7"; }},
         {"balance as text", [](Json& j) { j["balanceRub"] = "12"; }},
         {"fractional price", [](Json& j) { j["ipChangePriceRub"] = 150.5; }},
+        // Beyond int64: once read as -1 and as a negative price.
+        {"uptime beyond int64", [](Json& j) { j["uptimeSec"] = std::uint64_t(18446744073709551615u); }},
+        {"price beyond int64", [](Json& j) { j["ipChangePriceRub"] = std::uint64_t(9223372036854775808u); }},
         {"bad ipChangedAt", [](Json& j) { j["ipChangedAt"] = "yesterday"; }},
         {"units not array", [](Json& j) { j["units"] = Json::object(); }},
         {"unit not object", [](Json& j) { j["units"].push_back(3); }},
