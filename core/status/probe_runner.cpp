@@ -59,7 +59,8 @@ QUrl probeUrl(const Probe& probe) {
 
 bool transportFailed(QNetworkReply::NetworkError e) {
     const int code = int(e);
-    return (code >= 1 && code <= 199) || (code >= 301 && code <= 399);
+    // Qt reports an HTTP 400 as ProtocolInvalidOperationError: that is an answer, so reachable.
+    return (code >= 1 && code <= 199) || e == QNetworkReply::ProtocolFailure;
 }
 
 QCoro::Task<bool> httpsProbe(Probe probe, ProbeTimeouts t) {

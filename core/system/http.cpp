@@ -62,7 +62,12 @@ QCoro::Task<HttpResponse> httpExchange(QNetworkAccessManager& client, QNetworkRe
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     r.error = reply->error();
     r.errorText = reply->errorString();
-    if (status.isValid()) {
+    // An answer whose body broke off (connection or protocol error after the head) is a
+    // failed exchange, not an answer: its body is not the whole body.
+    // (Qt reports an HTTP 400 as ProtocolInvalidOperationError: that one is an answer.)
+    const int code = int(r.error);
+    const bool brokeOff = (code >= 1 && code <= 199) || r.error == QNetworkReply::ProtocolFailure;
+    if (status.isValid() && !brokeOff) {
         r.outcome = HttpResponse::Outcome::answered;
         r.status = status.toInt();
         r.body = reply->readAll();

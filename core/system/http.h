@@ -22,6 +22,8 @@ QSslConfiguration hubSslConfiguration();
 QNetworkRequest vendorRequest(const QUrl& url);
 
 struct HttpResponse {
+    // answered: a whole answer arrived (any status); failed: no answer, or one whose body
+    // broke off.
     enum class Outcome { answered, timedOut, failed };
     Outcome outcome = Outcome::failed;
     int status = 0;           // HTTP status when answered

@@ -69,6 +69,7 @@ TEST_F(RealProbes, ReachabilityAgainstLoopback) {
         r.headers.append(qMakePair(QByteArray("Location"), QByteArray("/health")));
         return r;
     });
+    server.route("/bad", [](const test::TestRequest&) { return test::TestResponse::text("no", 400); });
     struct Case {
         const char* name;
         Probe p;
@@ -76,6 +77,7 @@ TEST_F(RealProbes, ReachabilityAgainstLoopback) {
     };
     const Case cases[] = {
         {"tcp to an open port", probe(false, server.port()), true},
+        {"https answering 400", probe(true, server.port(), "/bad"), true},
         {"tcp to a closed port", probe(false, closedPort()), false},
         {"https answering 404", probe(true, server.port(), "/nothing-here"), true},
         {"https with no path asks for /", probe(true, server.port()), true},
@@ -95,7 +97,7 @@ TEST_F(RealProbes, ReachabilityAgainstLoopback) {
     QStringList targets;
     for (const auto& r : server.requests())
         targets << QString::fromUtf8(r.target);
-    EXPECT_EQ(targets, QStringList({"/nothing-here", "/", "/health?x=1", "/moved"}));
+    EXPECT_EQ(targets, QStringList({"/bad", "/nothing-here", "/", "/health?x=1", "/moved"}));
 }
 
 // The platform's rules plus a dev build's extra CAs (the simulator's): a certificate known

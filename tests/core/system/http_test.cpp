@@ -71,3 +71,19 @@ TEST_F(HttpExchange, AnUntrustedCertificateFails) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(HttpExchange, AnAnswerWhoseBodyBreaksOffIsAFailure) {
+    server.route("/cut", [](const test::TestRequest&) {
+        auto resp = test::TestResponse::json("{\"half\":");
+        resp.contentLength = 100;
+        resp.closeAfterBody = true;
+        return resp;
+    });
+    auto r = QCoro::waitFor(httpExchange(client, vendorRequest(server.url("cut")), "GET", {}, 5s));
+    EXPECT_FALSE(r.answered());
+    EXPECT_FALSE(r.timedOut());
+}
+
+} // namespace
