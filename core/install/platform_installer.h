@@ -64,6 +64,9 @@ public:
     static void setCurrent(std::shared_ptr<PlatformInstaller> installer);
     static std::shared_ptr<PlatformInstaller> currentShared();
 
+    // Whether this installer installs the catalog's Windows releases (the Windows
+    // installer, natively or through Wine). Screens show Windows texts and sizes then.
+    virtual bool installsWindowsReleases() const { return false; }
     // Whether this installer can handle the product at all.
     virtual bool supports(const CatalogProduct& product) const = 0;
     // None: not installed.

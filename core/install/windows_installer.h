@@ -26,6 +26,7 @@ public:
     // Whether a file exists at that path (not a folder).
     static bool defaultFileExists(const QString& path);
 
+    bool installsWindowsReleases() const override { return true; }
     bool supports(const CatalogProduct& product) const override;
     QCoro::Task<std::optional<InstalledInfo>> installed(CatalogProduct product) override;
     QCoro::Task<> install(CatalogProduct product, InstallCancel cancel, InstallProgress onProgress,

@@ -1,0 +1,10 @@
+#pragma once
+
+class QWidget;
+
+namespace orvik {
+
+// The page of its tab, handed to the shell through the page registry.
+QWidget* createNewsPage(QWidget* parent);
+
+} // namespace orvik
