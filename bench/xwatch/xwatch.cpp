@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -96,6 +97,11 @@ int firstFrame(int width, int height, char** cmd) {
     const auto t0 = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
+        // Our standard output carries only the result line: a caller reading it must not
+        // wait for the program to end.
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0)
+            dup2(null, STDOUT_FILENO);
         execvp(cmd[0], cmd);
         _exit(127);
     }
