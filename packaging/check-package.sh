@@ -82,14 +82,14 @@ if [ "$run" != 1 ]; then
   exit 0
 fi
 
-# The unpacked hub runs. Without a network of its own (a private network namespace) when
-# the machine allows one: the package's built-in endpoints are the vendor's, not loopback.
-isolate=()
-if unshare -rn true 2>/dev/null; then
-  isolate=(unshare -rn)
-else
-  echo "package: note: no private network namespace here; the hub's start-up requests reach the network"
+# The unpacked hub runs, in a private network namespace: the package's built-in endpoints
+# are the vendor's, and tests reach nothing beyond this machine.
+if ! unshare -rn true 2>/dev/null; then
+  echo "package: SKIPPED the run of the unpacked hub: no private network namespace here (unshare -rn)"
+  [ "$failures" -eq 0 ] || exit 1
+  exit 0
 fi
+isolate=(unshare -rn)
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/share" XDG_CACHE_HOME="$work/cache"
 mkdir -p "$work/runtime" && chmod 700 "$work/runtime"
 export XDG_RUNTIME_DIR="$work/runtime"
