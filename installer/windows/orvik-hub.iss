@@ -46,7 +46,6 @@ PrivilegesRequiredOverridesAllowed=commandline dialog
 DefaultDirName={autopf}\Orvik Hub
 DefaultGroupName=Orvik Hub
 DisableProgramGroupPage=yes
-UsedUserAreasWarning=no
 ArchitecturesAllowed=x64compatible
 ArchitecturesInstallIn64BitMode=x64compatible
 MinVersion=10.0
@@ -73,11 +72,6 @@ Source: "{#StageDir}\*"; DestDir: "{app}"; Flags: ignoreversion recursesubdirs c
 Name: "{autoprograms}\Orvik Hub"; Filename: "{app}\{#HubExe}"; \
   AppUserModelID: "{#AppUserModelId}"; AppUserModelToastActivatorCLSID: "{#ToastActivatorClsid}"
 
-[Registry]
-; The hub's "start with Windows" value; only the uninstaller touches it, removing it.
-Root: HKCU; Subkey: "Software\Microsoft\Windows\CurrentVersion\Run"; ValueType: none; \
-  ValueName: "OrvikHub"; Flags: uninsdeletevalue dontcreatekey
-
 [Run]
 Filename: "{app}\{#HubExe}"; Description: "{cm:LaunchProgram,Orvik Hub}"; \
   Flags: nowait postinstall skipifsilent
@@ -96,4 +90,15 @@ begin
   for I := 1 to ParamCount do
     if CompareText(ParamStr(I), '/RESTARTAPPLICATIONS') = 0 then
       Result := True;
+end;
+
+// What the hub itself wrote for the user goes with it: the "start with Windows" value and
+// the toast registration (the AUMID's key and the activator class).
+procedure CurUninstallStepChanged(CurUninstallStep: TUninstallStep);
+begin
+  if CurUninstallStep <> usPostUninstall then
+    Exit;
+  RegDeleteValue(HKCU, 'Software\Microsoft\Windows\CurrentVersion\Run', 'OrvikHub');
+  RegDeleteKeyIncludingSubkeys(HKCU, 'Software\Classes\AppUserModelId\{#AppUserModelId}');
+  RegDeleteKeyIncludingSubkeys(HKCU, 'Software\Classes\CLSID\{' + '{#ToastActivatorClsid}' + '}');
 end;

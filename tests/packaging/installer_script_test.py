@@ -210,17 +210,28 @@ class InstallerScript(unittest.TestCase):
         self.assertEqual(len(restarts), 1)
         self.assertEqual(restarts[0].get("Filename"), "{app}\\" + self.hub_exe)
 
+    def uninstall_step(self):
+        code = "\n".join(self.iss.sections.get("Code", []))
+        m = re.search(r"procedure CurUninstallStepChanged\(.*?\nend;", code, re.S)
+        self.assertIsNotNone(m, "no CurUninstallStepChanged in [Code]")
+        self.assertIn("usPostUninstall", m.group(0))
+        # Pascal string concatenation of literals, as the compiler would join them.
+        return re.sub(r"'\s*\+\s*'", "", m.group(0))
+
     def test_uninstall_removes_the_autostart_value(self):
         autostart = read("features/settings/autostart_win.cpp")
         run_key = re.search(r'runKey = QStringLiteral\("([^"]+)"\)', autostart).group(1).replace("\\\\", "\\")
         value_name = re.search(r'valueName = QStringLiteral\("([^"]+)"\)', autostart).group(1)
-        runs = [e for e in self.iss.entries("Registry") if e.get("ValueName") == value_name]
-        self.assertEqual(len(runs), 1, "one registry entry for the Run value " + value_name)
-        entry = runs[0]
-        self.assertEqual(entry.get("Root"), "HKCU", "the value lives under the current user")
-        self.assertEqual(entry.get("Subkey", "").lower(), run_key.lower())
-        self.assertEqual(entry.get("ValueType"), "none", "installing writes nothing: autostart is the user's choice")
-        self.assertIn("uninsdeletevalue", entry.get("Flags", "").split())
+        deletes = re.findall(r"RegDeleteValue\(HKCU, '([^']*)', '([^']*)'\)", self.uninstall_step())
+        self.assertIn((run_key, value_name), deletes)
+
+    def test_uninstall_removes_the_toast_registration(self):
+        step = self.uninstall_step()
+        deleted = set(re.findall(r"RegDeleteKeyIncludingSubkeys\(HKCU, '([^']*)'\)", step))
+        aumid = self.iss.defines["AppUserModelId"]
+        clsid = "{" + normalised_guid(self.iss.defines["ToastActivatorClsid"]) + "}"
+        self.assertIn("Software\\Classes\\AppUserModelId\\" + aumid, deleted)
+        self.assertIn("Software\\Classes\\CLSID\\" + clsid, deleted)
 
 
 if __name__ == "__main__":
