@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <ostream>
+
 namespace orvik {
 namespace {
 
@@ -22,6 +24,8 @@ struct Case {
     Launcher launcher;
     bool namesLauncher;
 };
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class InstalledLauncher : public ::testing::TestWithParam<Case> {};
 
