@@ -246,13 +246,32 @@ TEST_F(ShellTest, EntriesArePageTabsOrButtonsWithTheShownOneSelected) {
     EXPECT_EQ(HubNav::instance().tab(), HubTab::settings);
 }
 
-TEST_F(ShellTest, SpaceAndEnterOnAnEntryOpenItsTab) {
+TEST_F(ShellTest, SpaceAndEnterOpenAnEntrysTabAndArrowsMoveAlongTheNavigation) {
     auto s = shell();
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.get()));
     NavEntry* news = s->sideNav()->entry(HubTab::news);
     QTest::keyClick(news, Qt::Key_Space);
     EXPECT_EQ(HubNav::instance().tab(), HubTab::news);
     QTest::keyClick(s->sideNav()->entry(HubTab::status), Qt::Key_Return);
     EXPECT_EQ(HubNav::instance().tab(), HubTab::status);
+
+    // Up and down in the side column, wrapping; the focus moves, the tab does not.
+    NavEntry* apps = s->sideNav()->entry(HubTab::programs);
+    apps->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(apps, Qt::Key_Up);
+    EXPECT_TRUE(s->sideNav()->entry(HubTab::settings)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(apps->hasFocus());
+    QTest::keyClick(apps, Qt::Key_Down);
+    EXPECT_TRUE(s->sideNav()->entry(HubTab::status)->hasFocus());
+    EXPECT_EQ(HubNav::instance().tab(), HubTab::status);
+    // Left and right along the bottom bar.
+    s->resize(400, 800);
+    NavEntry* bottomApps = s->bottomNav()->entry(HubTab::programs);
+    bottomApps->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bottomApps, Qt::Key_Right);
+    EXPECT_TRUE(s->bottomNav()->entry(HubTab::status)->hasFocus());
 }
 
 TEST_F(ShellTest, TheHighlightMovesOverTwoHundredMilliseconds) {
@@ -269,6 +288,20 @@ TEST_F(ShellTest, TheHighlightMovesOverTwoHundredMilliseconds) {
     QTest::qWait(180);
     EXPECT_EQ(news->highlight(), 1.0);
     EXPECT_EQ(apps->highlight(), 0.0);
+}
+
+TEST_F(ShellTest, DoubleClickOnTheTitleBarAndTheMaximiseButtonToggleMaximised) {
+    auto s = shell();
+    TitleBar* bar = s->titleBar();
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(300, 20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->isMaximized(); }, 1000));
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(300, 20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->isMaximized(); }, 1000));
+    TitleButton* maximize = bar->button(TitleButton::Kind::maximize);
+    QTest::mouseClick(maximize, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->isMaximized(); }, 1000));
+    QTest::keyClick(maximize, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->isMaximized(); }, 1000));
 }
 
 TEST_F(ShellTest, ControlDigitsOpenTabsInDisplayOrderAndControlTabCycles) {
