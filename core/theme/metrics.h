@@ -130,7 +130,7 @@ inline constexpr int stripRadius = 3, stripPhoneRadius = 2;
 inline constexpr int stripCaptionGap = 8;
 inline constexpr int statusServerColumn = 150, statusRussiaColumn = 150, statusReplyColumn = 72;
 // Below this width of the service column the table falls back to the compact rows.
-inline constexpr int statusNameColumnMin = 150;
+inline constexpr int statusNameColumnMin = 120;
 inline constexpr int statusRowPaddingV = 12, statusCellGap = 8, statusColumnSpacing = 12;
 inline constexpr int statusBoxRadius = 20, statusBoxPadding = 20;
 inline constexpr int statusIncidentDayColumn = 64;
