@@ -210,6 +210,11 @@ void StatusPage::_retryTapped() {
 void StatusPage::_sync() {
     const StatusController& c = _controller;
     const auto& snapshot = c.snapshot();
+    // Hidden controls keep their names too: assistive technology lists them all.
+    _retry->setLabel(orvik::tr("Повторить", "Try again"));
+    _refresh->setLabel(orvik::tr("Обновить", "Refresh"));
+    const QDate today = (c.clock ? c.clock() : QDateTime::currentDateTime()).toLocalTime().date();
+    _strip->setDays(stripDaysOf(c.history(), today));
 
     _unavailable->setVisible(!snapshot);
     _body->setVisible(snapshot.has_value());
@@ -222,7 +227,6 @@ void StatusPage::_sync() {
             _problemHeading->setText(unavailableHeading(*c.problem()));
             _problemText->setText(unavailableText(*c.problem()));
         }
-        _retry->setLabel(orvik::tr("Повторить", "Try again"));
         if (problem && _refocus) {
             _refocus = false;
             _retry->setFocus(Qt::OtherFocusReason);
@@ -233,7 +237,6 @@ void StatusPage::_sync() {
     const StatusVerdict verdict = verdictOf(*snapshot);
     _dot->setColor(stateColor(verdict.state));
     _line->setText(statusLineText(verdict, snapshot->checkedAt, c.clock ? c.clock() : QDateTime::currentDateTime()));
-    _refresh->setLabel(orvik::tr("Обновить", "Refresh"));
     _refresh->setBusy(c.busy());
     const QString stale = staleDataText(c.problem(), c.updatedAt(), snapshot->checkedAt);
     _warning->setText(stale);
@@ -241,8 +244,6 @@ void StatusPage::_sync() {
     _headline->setText(verdict.title);
     _detail->setText(verdict.detail);
 
-    const QDate today = (c.clock ? c.clock() : QDateTime::currentDateTime()).toLocalTime().date();
-    _strip->setDays(stripDaysOf(c.history(), today));
     _captionStart->setText(orvik::tr("30 дней назад", "30 days ago"));
     _captionEnd->setText(orvik::tr("сегодня", "today"));
 

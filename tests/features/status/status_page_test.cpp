@@ -155,6 +155,12 @@ TEST_F(StatusPageTest, ShowsTheBlocksOfEachState) {
         EXPECT_EQ(page->body()->isVisible(), k.body);
         EXPECT_EQ(page->unavailableBlock()->isVisible(), !k.body);
         EXPECT_FALSE(pageBusy(page.get()));
+        // Shown or not, nothing a user can act on or reach is nameless to assistive technology.
+        for (QWidget* w : page->findChildren<QWidget*>()) {
+            if (qobject_cast<OvControl*>(w) || (w->focusPolicy() & Qt::TabFocus && w != page->viewport())) {
+                EXPECT_FALSE(accessibleName(w).isEmpty()) << w->metaObject()->className();
+            }
+        }
         if (!k.body) {
             EXPECT_FALSE(page->loading()->isVisible());
             EXPECT_TRUE(page->problemBox()->isVisible());
