@@ -23,6 +23,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 
@@ -417,6 +418,7 @@ TEST_F(StatusPageTest, StripIsOneTabStopWalkedWithTheArrowKeys) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     EXPECT_EQ(QApplication::focusWidget(), cells[27]);
+    EXPECT_EQ(QToolTip::text(), cells[27]->toolTip()); // the focused day tells what it was
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
     EXPECT_EQ(QApplication::focusWidget(), cells.first());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left); // stays at the edge
@@ -426,10 +428,14 @@ TEST_F(StatusPageTest, StripIsOneTabStopWalkedWithTheArrowKeys) {
     EXPECT_EQ(QApplication::focusWidget(), page->networkSection()->reportSwitch());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), page->networkSection()->checkButton());
+    // A tap shows the day as hovering does.
+    QTest::mouseClick(cells[5], Qt::LeftButton);
+    EXPECT_EQ(QToolTip::text(), cells[5]->toolTip());
+    page->networkSection()->checkButton()->setFocus(Qt::TabFocusReason);
     // Back into the strip lands on the day last visited.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-    EXPECT_EQ(QApplication::focusWidget(), cells.first());
+    EXPECT_EQ(QApplication::focusWidget(), cells[5]);
 }
 
 // ---- Services table --------------------------------------------------------------------------
