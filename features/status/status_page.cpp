@@ -95,6 +95,9 @@ StatusPage::StatusPage(StatusController& controller, StatusWatch* watch, QWidget
     auto* problemColumn = new QVBoxLayout(_problemBox);
     problemColumn->setContentsMargins(emptyPadding, emptyPadding, emptyPadding, emptyPadding);
     problemColumn->setSpacing(0);
+    // The same area as the loading indicator, so the block does not jump when a load fails.
+    _problemBox->setMinimumHeight(statusLoadingHeight);
+    problemColumn->addStretch(1);
     auto* icon = new ProblemIcon(_problemBox);
     icon->setObjectName(QStringLiteral("problemIcon"));
     problemColumn->addWidget(icon, 0, Qt::AlignHCenter);
@@ -109,6 +112,7 @@ StatusPage::StatusPage(StatusController& controller, StatusWatch* watch, QWidget
     _retry = new OvButton({}, [this] { _retryTapped(); }, OvButtonKind::glass, false, false, _problemBox);
     _retry->setObjectName(QStringLiteral("retryButton"));
     problemColumn->addWidget(_retry, 0, Qt::AlignHCenter);
+    problemColumn->addStretch(1);
     unavailableColumn->addWidget(_problemBox);
     _outer->addWidget(_unavailable);
 
