@@ -8,9 +8,13 @@ size_mib="${1:-512}"
 rounds="${2:-5}"
 # Release build: the figures are for the code users run (scripts/bench passes its own).
 preset="${BENCH_PRESET:-release}"
-cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" --target bench_file_server bench_download -j 4 >/dev/null
-bin="build/$preset"
+if [ -n "${BENCH_BIN:-}" ]; then
+  bin="$BENCH_BIN"
+else
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --target bench_file_server bench_download -j 4 >/dev/null
+  bin="build/$preset"
+fi
 work="$(mktemp -d)"
 server_pid=""
 cleanup() {

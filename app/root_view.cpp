@@ -1,0 +1,46 @@
+#include "app/root_view.h"
+
+#include "app/main_window.h"
+
+#include <QEvent>
+
+namespace orvik {
+
+namespace {
+
+class RootViewKeeper : public QObject {
+public:
+    RootViewKeeper(MainWindow& window, std::function<QWidget*()> make)
+        : QObject(&window), _window(window), _make(std::move(make)) {
+        window.installEventFilter(this);
+        if (window.isVisible())
+            _build();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &_window) {
+            // Show comes before the window's first paint, so the view is there for it.
+            if (event->type() == QEvent::Show && !_window.content())
+                _build();
+            // A spontaneous hide is the window system's (minimising); ours means hidden.
+            else if (event->type() == QEvent::Hide && !event->spontaneous() && !_window.isVisible())
+                _window.setContent(nullptr);
+        }
+        return false;
+    }
+
+private:
+    void _build() { _window.setContent(_make()); }
+
+    MainWindow& _window;
+    std::function<QWidget*()> _make;
+};
+
+} // namespace
+
+void keepRootViewWhileShown(MainWindow& window, std::function<QWidget*()> make) {
+    new RootViewKeeper(window, std::move(make));
+}
+
+} // namespace orvik
