@@ -5,7 +5,8 @@
 // and the repaint) is timed on its own.
 //   bench_ui ROUNDS DOWNLOAD_MIB PROBE_DELAY_MS
 // Prints key=value lines: idle_gap_ms (the timer's longest gap with nothing running),
-// stall_ms (one per round), tab_ms (one per switch), language_ms (one per switch).
+// stall_ms (one per round), tab_ms (one per switch) and tab_<key>_ms (the same, by the
+// tab opened), language_ms (one per switch).
 
 #include "app/hub_app.h"
 #include "app/hub_main.h"
@@ -204,13 +205,17 @@ QCoro::Task<int> run(int rounds, int downloadMib, int probeDelayMs) {
         co_await sleepMs(200);
 
         for (HubTab tab : kTabs) {
-            print("tab_ms", switchTab(tab));
+            const double ms = switchTab(tab);
+            print("tab_ms", ms);
+            print(("tab_" + hubTabKey(tab).toStdString() + "_ms").c_str(), ms);
             co_await sleepMs(50);
         }
-        for (const char* locale : {"en", "ru"}) {
+        for (int k = 0; k < 2; ++k) {
+            const QString other = AppSettings::instance().locale() == QLatin1String("en") ? QStringLiteral("ru")
+                                                                                          : QStringLiteral("en");
             QElapsedTimer t;
             t.start();
-            AppSettings::instance().setLocale(QString::fromLatin1(locale));
+            AppSettings::instance().setLocale(other);
             window.repaint();
             print("language_ms", double(t.nsecsElapsed()) / 1e6);
             co_await sleepMs(100);
