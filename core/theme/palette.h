@@ -77,6 +77,10 @@ inline constexpr QRgb glassShadow = 0x80000000;
 inline constexpr QRgb glassSheen = 0x0AFFFFFF;
 inline constexpr QRgb barrier = 0x8C000000; // behind modal dialogs
 
+// The update block of the Apps screen: a faint crimson tint with a crimson edge.
+inline constexpr QRgb updateBlockFill = 0x14C21E4A;   // primary at 8 %
+inline constexpr QRgb updateBlockBorder = 0x47C21E4A; // primary at 28 %
+
 // Text colours derived from on-surface.
 inline constexpr QRgb noticeText = 0xCCF5E6EA; // on-surface at 80 %
 
