@@ -112,7 +112,9 @@ QString ProgramsPage::_subtitleText() const {
     if (!_catalog.catalog())
         return _catalog.loading() ? orvik::tr("Загружаем каталог…", "Loading the catalog…") : QString();
     QStringList parts;
-    if (_programs.scanned())
+    // "0 of 0 installed" says nothing: without an installer for this platform the rows
+    // already say where each program runs.
+    if (_programs.scanned() && _programs.supportedCount() > 0)
         parts << orvik::tr(QStringLiteral("Установлено %1 из %2."), QStringLiteral("%1 of %2 installed."))
                      .arg(_programs.installedCount())
                      .arg(_programs.supportedCount());
