@@ -19,7 +19,7 @@ ProgramList::ProgramList(Programs& programs, QWidget* parent) : QWidget(parent),
     _column->setSpacing(0);
 }
 
-void ProgramList::sync(const std::vector<CatalogProduct>& products, const StateOf& stateOf,
+bool ProgramList::sync(const std::vector<CatalogProduct>& products, const StateOf& stateOf,
                        const ContextOf& contextOf) {
     // The catalog allows the same id twice; the second one gets its own key.
     QStringList keys;
@@ -55,10 +55,11 @@ void ProgramList::sync(const std::vector<CatalogProduct>& products, const StateO
             row->show();
         order << row;
     }
-    if (order != _order) {
-        _order = order;
-        update();
-    }
+    if (order == _order)
+        return false;
+    _order = order;
+    update();
+    return true;
 }
 
 bool ProgramList::animating() const {
