@@ -65,7 +65,8 @@ UpdateBlock::UpdateBlock(Programs& programs, QWidget* parent) : QWidget(parent),
     _column->addSpacing(4);
     _column->addWidget(_progress);
 
-    _button = new OvButton({}, [this] { _pressed(); }, OvButtonKind::primary, false, false, this);
+    _button = new OvButton(orvik::tr("Обновить", "Update"), [this] { _pressed(); }, OvButtonKind::primary, false,
+                           false, this);
     _button->setObjectName(QStringLiteral("updateButton"));
 }
 

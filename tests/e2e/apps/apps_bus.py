@@ -145,6 +145,11 @@ if check:
     hub.check(hub.wait_until(lambda: hub.enabled(check)), "Check for updates stayed off")
     hub.check(len(rows()) == len(programs), "the rows changed after a refresh")
 
+# Nothing a user can act on is nameless, shown or not (screen readers list hidden objects too).
+for node in hub.walk(hub.app):
+    if node.getRole() in (PUSH, ITEM) or node.getState().contains(pyatspi.STATE_FOCUSABLE):
+        hub.check(node.name.strip() != "", f"a nameless {node.getRoleName()} on the Apps page")
+
 # News, newest first.
 open_tab(t("Новости", "News"))
 want = [f"{title}, {date(d)} · {platform}" for title, d, platform in NEWS[case]]

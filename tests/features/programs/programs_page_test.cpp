@@ -772,8 +772,16 @@ TEST_F(AppsPage, RowsAndActionsAreReachedWithTabAndWorkWithSpaceAndEnter) {
 
 TEST_P(AppsPageIn, EachRowIsOneAccessibleItemWithItsStatusAndProgressInWords) {
     world.installer->held << "vpn";
-    world.publish({{"vpn", "Orvik VPN", win2}});
+    world.publish({{"vpn", "Orvik VPN", win2}, {"id", "Orvik ID", std::nullopt, ReleaseSpec{"1.0.0"}}});
     ProgramRow* vpn = row("vpn");
+    // A row without an action has no (hidden, nameless) button among its parts.
+    QAccessibleInterface* androidOnly = QAccessible::queryAccessibleInterface(row("id"));
+    QStringList parts;
+    for (int i = 0; i < androidOnly->childCount(); ++i)
+        parts << QString::number(int(androidOnly->child(i)->role())) + QLatin1Char(':') +
+                     androidOnly->child(i)->text(QAccessible::Name);
+    EXPECT_EQ(parts.filter(QStringLiteral("%1:").arg(int(QAccessible::Button))), QStringList()) << parts.join(", ").toStdString();
+    EXPECT_TRUE(parts.contains(QStringLiteral("%1:Orvik ID").arg(int(QAccessible::StaticText)))) << parts.join(", ").toStdString();
     QAccessibleInterface* item = QAccessible::queryAccessibleInterface(vpn);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->role(), QAccessible::ListItem);
