@@ -31,8 +31,10 @@ bool ProgramList::sync(const std::vector<CatalogProduct>& products, const StateO
     const QSet<QString> wanted(keys.cbegin(), keys.cend());
     for (auto it = _rows.begin(); it != _rows.end();) {
         if (!wanted.contains(it.key())) {
+            // Later: the row may be the one whose action led here.
             _column->removeWidget(it.value());
-            delete it.value();
+            it.value()->hide();
+            it.value()->deleteLater();
             it = _rows.erase(it);
         } else {
             ++it;
