@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 using namespace orvik;
 using test::ProductSpec;
 using test::ReleaseSpec;
