@@ -15,7 +15,7 @@ inline constexpr int pageSubtitleGap = 8;
 inline constexpr int pageChildrenGap = 32, pagePhoneChildrenGap = 24;
 
 // Server screen.
-inline constexpr int serverFigureMinWidth = 170, serverFigureGap = 24, serverFigureLineGap = 4;
+inline constexpr int serverFigureMinWidth = 160, serverFigureGap = 24, serverFigureLineGap = 4;
 inline constexpr int serverSideWidth = 360, serverSideGap = 48, serverSplitGap = 40, serverPhoneGap = 32;
 inline constexpr int serverBlockGap = 24, serverHeadingGap = 12;
 inline constexpr int serverRowPaddingV = 10, serverRowGap = 10;

@@ -8,7 +8,7 @@
 namespace orvik {
 
 namespace {
-constexpr int ringRoom = 2; // room around the text for the focus ring
+constexpr int ringRoom = 2; // room above and below the text for the focus ring
 }
 
 TapText::TapText(const QString& text, TextRole role, QAccessible::Role accessibleRole, std::function<void()> onTap,
@@ -35,7 +35,7 @@ void TapText::setColor(const QColor& color) {
 
 QSize TapText::sizeHint() const {
     const QFontMetricsF fm(font());
-    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(_text))) + 2 * ringRoom,
+    return QSize(static_cast<int>(std::ceil(fm.horizontalAdvance(_text))) + 1,
                  static_cast<int>(std::ceil(_style.lineHeight)) + 2 * ringRoom);
 }
 
@@ -51,7 +51,7 @@ void TapText::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::TextAntialiasing);
     p.setFont(font());
     p.setPen(_style.color);
-    const QRectF box = QRectF(rect()).adjusted(ringRoom, ringRoom, -ringRoom, -ringRoom);
+    const QRectF box = QRectF(rect()).adjusted(0, ringRoom, 0, -ringRoom); // flush with the texts beside
     const QFontMetricsF fm(font());
     const QString shown = fm.elidedText(_text, Qt::ElideRight, box.width());
     const double baseline = box.top() + (_style.lineHeight - (fm.ascent() + fm.descent())) / 2 + fm.ascent();
