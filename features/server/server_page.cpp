@@ -263,6 +263,8 @@ bool ServerPage::pageBusy() const { return _c->loading() || (!_c->server() && !_
 
 void ServerPage::showEvent(QShowEvent* event) {
     PageFrame::showEvent(event);
+    // The window's toast host; installing it again returns the one already there.
+    OvToastHost::install(window());
     if (!_started) {
         _started = true;
         _c->start();

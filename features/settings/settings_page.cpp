@@ -360,6 +360,8 @@ void SettingsPage::resizeEvent(QResizeEvent* event) {
 
 void SettingsPage::showEvent(QShowEvent* event) {
     PageFrame::showEvent(event);
+    // The window's toast host; installing it again returns the one already there.
+    OvToastHost::install(window());
     _applyLayout();
 }
 
