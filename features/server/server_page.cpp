@@ -16,9 +16,12 @@
 #include "features/server/server_texts.h"
 
 #include <QBoxLayout>
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QPainter>
 #include <QResizeEvent>
+
+#include <cmath>
 
 namespace orvik {
 
@@ -36,6 +39,7 @@ public:
         label = new OvText({}, TextRole::caption, this);
         value = new OvText({}, TextRole::figure, this);
         value->setWordWrap(false);
+        value->setMinimumWidth(1); // cut with an ellipsis rather than widen the page
         sub = new OvText({}, TextRole::small, this);
         column->addWidget(label);
         column->addWidget(value);
@@ -45,7 +49,8 @@ public:
     void set(const ServerFigure& f, bool phone) {
         label->setText(f.label);
         value->setText(f.value);
-        value->setRole(phone ? TextRole::figurePhone : TextRole::figure);
+        if (phone)
+            value->setRole(TextRole::figurePhone);
         value->setToolTip(f.value);
         sub->setText(f.sub);
     }
@@ -54,7 +59,8 @@ public:
     OvText* sub;
 };
 
-// The four figures side by side, two by two or stacked, as the width allows.
+// The four figures side by side, two by two or stacked, as the width allows; where the
+// values would be cut at the full size, the smaller figure size is tried first.
 class FigureGrid : public QWidget {
 public:
     explicit FigureGrid(QWidget* parent) : QWidget(parent) {
@@ -67,26 +73,49 @@ public:
             box->setObjectName(QStringLiteral("serverFigure%1").arg(i));
             boxes << box;
         }
-        _arrange(4);
+        _arrange(4, TextRole::figure);
     }
     QList<FigureBox*> boxes;
 
-    static int columnsFor(int width) {
-        if (width >= 4 * serverFigureMinWidth + 3 * serverFigureGap)
-            return 4;
-        if (width >= 2 * serverFigureMinWidth + serverFigureGap)
-            return 2;
-        return 1;
+    void set(const QList<ServerFigure>& figures, bool phone) {
+        _phone = phone;
+        for (int i = 0; i < figures.size() && i < boxes.size(); ++i)
+            boxes[i]->set(figures[i], phone);
+        _fit(width());
     }
 
 protected:
     void resizeEvent(QResizeEvent* event) override {
         QWidget::resizeEvent(event);
-        _arrange(columnsFor(event->size().width()));
+        _fit(event->size().width());
     }
 
 private:
-    void _arrange(int columns) {
+    int _widest(TextRole role) const {
+        const QFontMetricsF fm(fontFor(role));
+        double w = serverFigureMinWidth;
+        for (FigureBox* box : boxes)
+            w = std::max(w, fm.horizontalAdvance(box->value->text()) + 2);
+        return static_cast<int>(std::ceil(w));
+    }
+    void _fit(int width) {
+        const QList<TextRole> roles = _phone ? QList<TextRole>{TextRole::figurePhone}
+                                             : QList<TextRole>{TextRole::figure, TextRole::figurePhone};
+        for (TextRole role : roles) {
+            const int need = _widest(role);
+            for (int columns : {4, 2}) {
+                if (width >= columns * need + (columns - 1) * serverFigureGap) {
+                    _arrange(columns, role);
+                    return;
+                }
+            }
+        }
+        _arrange(1, roles.first());
+    }
+    void _arrange(int columns, TextRole role) {
+        for (FigureBox* box : boxes)
+            if (box->value->role() != role)
+                box->value->setRole(role);
         if (columns == _columns)
             return;
         _columns = columns;
@@ -99,6 +128,7 @@ private:
     }
     QGridLayout* _grid;
     int _columns = 0;
+    bool _phone = false;
 };
 
 // A service unit: state dot, name, state label, restart button.
@@ -114,6 +144,7 @@ public:
         texts->setSpacing(0);
         name = new OvText({}, TextRole::body, this);
         name->setWordWrap(false);
+        name->setMinimumWidth(1);
         state = new OvText({}, TextRole::caption, this);
         state->setWordWrap(false);
         texts->addWidget(name, 0, Qt::AlignVCenter);
@@ -352,13 +383,19 @@ void ServerPage::_build() {
 
 void ServerPage::_applyLayout() {
     const bool phone = layoutOf(this) == OvLayout::phone;
-    if (_laidOut && phone == _phone)
+    // Side by side only where both columns fit; a narrow window (or a wide navigation
+    // beside the page) gets the one column of the phone layout.
+    const QMargins m = content()->layout()->contentsMargins();
+    const int room = viewport()->width() - m.left() - m.right();
+    const bool stacked = phone || room < serverServicesMinWidth + serverSplitGap + serverSideWidth;
+    if (_laidOut && phone == _phone && stacked == _stacked)
         return;
     _laidOut = true;
     _phone = phone;
+    _stacked = stacked;
     _split->removeWidget(_services);
     _split->removeWidget(_side);
-    if (phone) {
+    if (stacked) {
         // One column: the actions and the journal first, the services below.
         _split->setDirection(QBoxLayout::TopToBottom);
         _split->setSpacing(serverPhoneGap);
@@ -373,11 +410,8 @@ void ServerPage::_applyLayout() {
         _split->addWidget(_services, 1, Qt::AlignTop);
         _split->addWidget(_side, 0, Qt::AlignTop);
     }
-    if (auto server = _c->server()) {
-        const auto figures = serverFigures(*server, clock());
-        for (int i = 0; i < figures.size() && i < _figures->boxes.size(); ++i)
-            _figures->boxes[i]->set(figures[i], _phone);
-    }
+    if (auto server = _c->server())
+        _figures->set(serverFigures(*server, clock()), _phone);
 }
 
 bool ServerPage::_anyBusy() const { return _c->busy().has_value(); }
@@ -390,11 +424,8 @@ void ServerPage::_sync() {
     const auto server = _c->server();
     _loading->setVisible(!server && !_c->error());
     _main->setVisible(server != nullptr);
-    if (server) {
-        const auto figures = serverFigures(*server, clock());
-        for (int i = 0; i < figures.size() && i < _figures->boxes.size(); ++i)
-            _figures->boxes[i]->set(figures[i], _phone);
-    }
+    if (server)
+        _figures->set(serverFigures(*server, clock()), _phone);
     _syncServices();
     _syncActions();
     _syncJournal();

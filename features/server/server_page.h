@@ -74,6 +74,7 @@ private:
     std::unique_ptr<ServerController> _c;
     bool _started = false;
     bool _phone = false;
+    bool _stacked = false;
     bool _laidOut = false;
 
     QVBoxLayout* _column = nullptr;

@@ -60,10 +60,11 @@ public:
         // A switch alone says only "on"/"off": give it the row's title.
         _control->setAccessibleName(t);
     }
-    void setPhone(bool phone) {
-        if (_toggle || phone == _phone)
-            return;
-        _arrange(phone);
+    // Below the texts on a phone, or when the texts beside the control would be too narrow.
+    void fit(bool phone, int width) {
+        const bool below = !_toggle && (phone || width - _control->sizeHint().width() - settingRowGap < settingTextMinWidth);
+        if (below != _phone)
+            _arrange(below);
     }
     QWidget* control() const { return _control; }
 
@@ -345,12 +346,11 @@ void SettingsPage::_syncOwner() {
 
 void SettingsPage::_applyLayout() {
     const bool phone = layoutOf(this) == OvLayout::phone;
-    if (_laidOut && phone == _phone)
-        return;
-    _laidOut = true;
+    const QMargins m = content()->layout()->contentsMargins();
+    const int room = viewport()->width() - m.left() - m.right();
     _phone = phone;
     for (SettingRow* row : _rows)
-        row->setPhone(phone);
+        row->fit(phone, room);
 }
 
 void SettingsPage::resizeEvent(QResizeEvent* event) {

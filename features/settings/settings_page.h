@@ -88,7 +88,6 @@ private:
     bool _signingIn = false;
     QTimer _tapTimer;
     bool _phone = false;
-    bool _laidOut = false;
     QString _labelsFor; // the language the hour labels are in
 
     QList<settings_detail::SettingRow*> _rows;
