@@ -187,8 +187,8 @@ SettingsPage::SettingsPage(Deps deps, QWidget* parent)
     connect(&AppSettings::instance(), &AppSettings::changed, this, &SettingsPage::_sync);
     if (_deps.session)
         connect(_deps.session, &OwnerSession::changed, this, &SettingsPage::_syncOwner);
-    if (_deps.programs)
-        connect(_deps.programs, &Programs::changed, this, &SettingsPage::_sync);
+    if (_deps.programs) // the version text arrives with the first scan
+        connect(_deps.programs, &Programs::changed, this, &SettingsPage::_syncVersion);
     _sync();
 }
 
@@ -317,10 +317,14 @@ void SettingsPage::_sync() {
                                    "A notification when a service of an installed app stops working."));
     _notify->setValue(settings.notifyIncidents());
 
-    const QString version = _deps.versionText ? _deps.versionText() : QString();
-    _version->setText((QStringLiteral("Orvik Hub ") + version).trimmed());
+    _syncVersion();
     _caption->setText(orvik::tr("Программы и новости экосистемы Orvik.", "Apps and news of the Orvik ecosystem."));
     _syncOwner();
+}
+
+void SettingsPage::_syncVersion() {
+    const QString version = _deps.versionText ? _deps.versionText() : QString();
+    _version->setText((QStringLiteral("Orvik Hub ") + version).trimmed());
 }
 
 void SettingsPage::_syncOwner() {

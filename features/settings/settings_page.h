@@ -77,6 +77,7 @@ private:
     void _build();
     void _sync();
     void _syncOwner();
+    void _syncVersion();
     void _applyLayout();
     static QCoro::Task<> _in(QPointer<SettingsPage> page);
     static QCoro::Task<> _out(AdminApi* api, OwnerSession* session);
