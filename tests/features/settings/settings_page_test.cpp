@@ -237,6 +237,27 @@ TEST_F(SettingsPageTest, TheIntervalTogglesAndRowsFollowTheSettings) {
     EXPECT_EQ(find<TapText>("settingsVersion")->text(), "Orvik Hub") << "no trailing space";
 }
 
+TEST_F(SettingsPageTest, NarrowRowsPutSegmentsBelowTheirTextsButNotSwitches) {
+    open();
+    QTest::qWait(20);
+    auto* hours = find<OvSegmentedBase>("settingsHours");
+    auto* notify = find<OvToggle>("settingsNotify");
+    auto* hoursTitle = hours->parentWidget()->findChildren<OvText*>().first();
+    auto* notifyTitle = notify->parentWidget()->findChildren<OvText*>().first();
+    EXPECT_GT(hours->x(), hoursTitle->x() + hoursTitle->width()) << "beside the texts on a wide window";
+
+    window.resize(400, 800);
+    QTest::qWait(30);
+    EXPECT_GE(hours->y(), hoursTitle->y() + hoursTitle->height()) << "below the texts on a phone";
+    EXPECT_EQ(hours->x(), hoursTitle->x());
+    EXPECT_GT(notify->x(), notifyTitle->x()) << "a switch stays at the right";
+    EXPECT_LE(hours->x() + hours->width(), page->viewport()->width()) << "nothing runs off the page";
+
+    window.resize(1280, 800);
+    QTest::qWait(30);
+    EXPECT_GT(hours->x(), hoursTitle->x() + hoursTitle->width()) << "back beside them";
+}
+
 TEST_F(SettingsPageTest, AutostartShowsTheEntryAndReportsAFailure) {
     AppSettings& s = AppSettings::instance();
     s.setAutostart(false);
