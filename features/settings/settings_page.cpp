@@ -74,8 +74,10 @@ public:
 private:
     void _arrange(bool phone) {
         _phone = phone;
-        while (_outer->count() > 0)
-            _outer->takeAt(0);
+        while (QLayoutItem* item = _outer->takeAt(0)) {
+            if (!item->layout()) // the control's item; the texts' layout is kept and added again
+                delete item;
+        }
         _texts->setParent(nullptr);
         if (phone) {
             _outer->setDirection(QBoxLayout::TopToBottom);

@@ -177,6 +177,7 @@ TEST_F(ServerPageTest, ShowsTheFiguresUnitsActionsAndJournal) {
     EXPECT_TRUE(figureTexts.contains("ЦП 13 %"));
 
     // Units in the order received, each with its state words.
+    QTest::qWait(20); // rows made after the page was shown appear with the next event loop turn
     QStringList unitTexts;
     for (OvText* t : texts("serverServices"))
         if (t->isVisibleTo(page))
