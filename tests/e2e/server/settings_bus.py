@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """The Settings screen of the real hub over the accessibility bus: every row, switch, segment,
 the version line and the site link named in the language of settings.json; a switch saves at
-once; choosing the other language relabels the whole window. Run by run_hub_a11y.sh."""
+once; choosing the other language relabels the whole window; Tab reaches the version line and
+five Space presses there reveal the owner line. Run by run_hub_a11y.sh."""
 import json
 import os
 
@@ -59,4 +60,20 @@ for ru, en in [("Язык", "Language"), ("Проверять обновлени
 hub.check(hub.wait_until(lambda: hub.find(RADIO, flip("1 ч", "1 h"))), "the hour segments were not relabelled")
 with open(os.path.join(hub.data, "settings.json")) as f:
     hub.check(json.load(f).get("locale") == ("en" if not hub.en else "ru"), "the language was not saved")
+
+# From the keyboard: Tab reaches the version line, five Space presses reveal the owner line.
+hub.focus_window()
+version = hub.version_line()
+focused = False
+for _ in range(40):
+    hub.key("Tab")
+    if hub.wait_until(lambda: version and hub.states(version).contains(pyatspi.STATE_FOCUSED), 0.15):
+        focused = True
+        break
+if hub.check(focused, "Tab never reached the version line"):
+    for _ in range(5):
+        hub.key("space")
+    owner = hub.wait_until(lambda: [n for n in hub.find(name=flip("Вход владельца", "Owner sign-in"))
+                                    if hub.states(n).contains(pyatspi.STATE_SHOWING)])
+    hub.check(owner, "five Space presses on the version line did not show the owner line")
 hub.finish()
