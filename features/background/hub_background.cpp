@@ -258,7 +258,7 @@ void HubBackground::_onSettings() {
         _timerHours = h;
         _checkTimer = std::make_unique<QTimer>();
         _checkTimer->setObjectName(QStringLiteral("checkTimer"));
-        _checkTimer->setTimerType(Qt::VeryCoarseTimer);
+        _checkTimer->setTimerType(Qt::CoarseTimer);
         _checkTimer->setInterval(std::chrono::duration_cast<std::chrono::milliseconds>(_s.hour * h));
         connect(_checkTimer.get(), &QTimer::timeout, this, [this] {
             if (_s.catalog.refresh)

@@ -48,7 +48,7 @@ void FreedesktopNotifications::notify(const QString& title, const QString& body,
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("orvik-hub"));
-    const QString icon = _iconPath.isEmpty() ? QString() : QUrl::fromLocalFile(_iconPath).toString();
+    const QString icon = _iconPath.isEmpty() ? QString() : QUrl::fromLocalFile(_iconPath).toString(QUrl::FullyEncoded);
     // The body is plain text: a server that reads markup would take '<' and '&' as tags.
     const QString text = _markup ? body.toHtmlEscaped() : body;
     call << _appName << _lastId << icon << title << text

@@ -200,7 +200,8 @@ TEST(HubBackground, TheCheckIntervalFollowsTheSettingAndRestartsOnlyWhenItChange
     ASSERT_NE(one, nullptr);
     EXPECT_EQ(one->intervalAsDuration(), 40ms);
     // The first tick one (short) hour after the change, then every hour.
-    QTRY_COMPARE_WITH_TIMEOUT(rig.catalogService.refreshCalls, 2, 1000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rig.catalogService.refreshCalls >= 2; }, 1000));
+    EXPECT_EQ(rig.catalogService.refreshCalls, 2);
 }
 
 TEST(HubBackground, CloseHidesWhileATrayIsThereAndMinimisesWithoutOne) {
