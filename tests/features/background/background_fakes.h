@@ -9,6 +9,7 @@
 #include "tests/support/temp_data_dir.h"
 
 #include <QObject>
+#include <QSystemTrayIcon>
 #include <QStringList>
 #include <QWidget>
 
@@ -99,8 +100,18 @@ struct BackgroundRig {
     QWidget window;
     std::unique_ptr<HubBackground> background;
 
-    explicit BackgroundRig(bool tray = false, bool notifierWorks = true,
-                           std::chrono::milliseconds hour = std::chrono::hours(1)) {
+    struct Options {
+        bool tray = false;          // a tray is there (offscreen: the toolkit's icon without a host)
+        bool notifierWorks = true;
+        std::chrono::milliseconds hour = std::chrono::hours(1);
+        bool system = false;        // the real tray check and notification service instead
+    };
+
+    BackgroundRig() : BackgroundRig(Options{}) {}
+    explicit BackgroundRig(Options o) {
+        const bool tray = o.tray;
+        const bool notifierWorks = o.notifierWorks;
+        const auto hour = o.hour;
         programs.installerSource = [this] { return installer; };
         programs.isWindows = true;
         programs.canUpdateSelf = [](const PlatformInstaller&) { return true; };
@@ -120,6 +131,11 @@ struct BackgroundRig {
         auto holder = std::make_shared<std::unique_ptr<FakeNotifier>>(std::move(fake));
         s.notifier = [holder]() -> std::unique_ptr<Notifier> { return std::move(*holder); };
         s.trayAvailable = [tray] { return tray; };
+        if (o.system) {
+            s.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+            s.notifier = [] { return makeSystemNotifier(QString()); };
+            notifier = nullptr;
+        }
         s.exitProcess = [this](int code) { exits.push_back(code); };
         s.hour = hour;
         background = std::make_unique<HubBackground>(std::move(s));

@@ -129,7 +129,7 @@ TEST(HubBackground, AutomaticUpdatesTakeTheHubOnlyWhileHidden) {
 }
 
 TEST(HubBackground, WithoutANotificationServiceNothingIsShownAndTheRestWorks) {
-    BackgroundRig rig(/*tray*/ false, /*notifierWorks*/ false);
+    BackgroundRig rig({.notifierWorks = false});
     rig.start({{"vpn", "1.0.0"}}, {vpn2()});
     EXPECT_FALSE(rig.background->notifyReady());
     rig.catalogService.refreshRuns();
@@ -182,7 +182,7 @@ TEST(HubBackground, InitRunsOnceAndHooksTheExitForTheHubsUpdate) {
 TEST(HubBackground, TheCheckIntervalFollowsTheSettingAndRestartsOnlyWhenItChanges) {
     using namespace std::chrono_literals;
     // One "hour" of 40 ms: 6 hours are 240 ms, 1 hour 40 ms.
-    BackgroundRig rig(false, true, 40ms);
+    BackgroundRig rig({.hour = 40ms});
     AppSettings::instance().setCheckHours(6);
     rig.start({}, {});
     const QTimer* six = rig.background->checkTimer();
@@ -206,7 +206,8 @@ TEST(HubBackground, TheCheckIntervalFollowsTheSettingAndRestartsOnlyWhenItChange
 
 TEST(HubBackground, CloseHidesWhileATrayIsThereAndMinimisesWithoutOne) {
     for (const bool tray : {true, false}) {
-        BackgroundRig rig(tray);
+        // Without a tray: the toolkit's own answer offscreen, where no tray host exists.
+        BackgroundRig rig({.tray = tray, .system = !tray});
         rig.start({}, {});
         rig.window.show();
         EXPECT_EQ(rig.background->trayReady(), tray);
@@ -228,7 +229,7 @@ TEST(HubBackground, CloseHidesWhileATrayIsThereAndMinimisesWithoutOne) {
 }
 
 TEST(HubBackground, ExitRemovesTheTrayLetsTheWindowCloseAndEndsWithZero) {
-    BackgroundRig rig(true);
+    BackgroundRig rig({.tray = true});
     rig.start({}, {});
     rig.window.show();
     ASSERT_NE(rig.background->tray(), nullptr);
@@ -262,7 +263,7 @@ QStringList labels(const QMenu* menu) {
 }
 
 TEST(TrayMenu, ItemsInOrderInTheCurrentLanguageWithTheUpdateCount) {
-    BackgroundRig rig(true);
+    BackgroundRig rig({.tray = true});
     AppSettings::instance().setLocale("ru");
     rig.start({{"vpn", "1.0.0"}}, {vpn2()});
     ASSERT_NE(rig.background->menu(), nullptr);
@@ -285,7 +286,7 @@ TEST(TrayMenu, ItemsInOrderInTheCurrentLanguageWithTheUpdateCount) {
 }
 
 TEST(TrayMenu, RebuiltOnlyWhenCountLanguageOrStatusLineChanged) {
-    BackgroundRig rig(true);
+    BackgroundRig rig({.tray = true});
     AppSettings::instance().setLocale("en");
     rig.start({{"vpn", "1.0.0"}}, {vpn2()});
     const QAction* first = rig.background->menu()->actions().front();
@@ -318,7 +319,7 @@ TEST(TrayMenu, ItemsDispatchToTheirTabs) {
     };
     for (const Case c : {Case{"open", HubTab::news, 0}, Case{"check", HubTab::programs, 1},
                          Case{"settings", HubTab::settings, 0}}) {
-        BackgroundRig rig(true);
+        BackgroundRig rig({.tray = true});
         rig.start({}, {});
         HubNav::instance().open(HubTab::news);
         rig.window.hide();
@@ -332,7 +333,7 @@ TEST(TrayMenu, ItemsDispatchToTheirTabs) {
 }
 
 TEST(TrayIcon, TheAssetIsCopiedToTheDataDirectoryAndALeftClickShowsTheWindow) {
-    BackgroundRig rig(true);
+    BackgroundRig rig({.tray = true});
     rig.start({}, {});
     QFile copy(rig.dir.file("tray.ico"));
     QFile asset(":/assets/tray.ico");

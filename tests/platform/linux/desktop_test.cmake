@@ -3,7 +3,7 @@ include_guard(GLOBAL)
 add_executable(fake_desktop ${CMAKE_CURRENT_LIST_DIR}/fake_desktop.cpp)
 target_link_libraries(fake_desktop PRIVATE Qt6::Core Qt6::DBus)
 orvik_warnings(fake_desktop)
-set(ORVIK_WITH_DESKTOP ${CMAKE_CURRENT_LIST_DIR}/with_desktop.sh)
+set(ORVIK_WITH_DESKTOP ${CMAKE_CURRENT_LIST_DIR}/with_desktop.sh CACHE INTERNAL "The private desktop runner")
 
 # orvik_desktop_test(NAME SOURCES ... LIBS ...): a test program run on the private desktop.
 function(orvik_desktop_test name)

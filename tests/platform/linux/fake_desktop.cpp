@@ -28,12 +28,17 @@ class Watcher : public QObject, protected QDBusContext {
 public:
     QStringList registered; // "service/path" in the order they came
 
-    // Only the items whose service still has an owner: an item is gone with its name.
+    // Only the items that still answer at their path: an item is gone with its name or its
+    // object, as a tray host sees it.
     QStringList items() const {
         QStringList live;
         for (const QString& item : registered) {
             const QString service = item.section(QLatin1Char('/'), 0, 0);
-            if (QDBusConnection::sessionBus().interface()->isServiceRegistered(service))
+            const QString path = QLatin1Char('/') + item.section(QLatin1Char('/'), 1);
+            QDBusMessage get = QDBusMessage::createMethodCall(service, path, QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                              QStringLiteral("Get"));
+            get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("Id");
+            if (QDBusConnection::sessionBus().call(get, QDBus::Block, 2000).type() == QDBusMessage::ReplyMessage)
                 live << item;
         }
         return live;
