@@ -45,22 +45,36 @@ bool FreedesktopNotifications::available() {
 }
 
 void FreedesktopNotifications::notify(const QString& title, const QString& body, const QString& actionLabel) {
+    _queue.push_back({title, body, actionLabel});
+    if (!_inFlight)
+        _sendNext();
+}
+
+void FreedesktopNotifications::_sendNext() {
+    if (_queue.empty())
+        return;
+    const Pending next = _queue.front();
+    _queue.pop_front();
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kService, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("orvik-hub"));
     const QString icon = _iconPath.isEmpty() ? QString() : QUrl::fromLocalFile(_iconPath).toString(QUrl::FullyEncoded);
     // The body is plain text: a server that reads markup would take '<' and '&' as tags.
-    const QString text = _markup ? body.toHtmlEscaped() : body;
-    call << _appName << _lastId << icon << title << text
-         << QStringList{QStringLiteral("default"), actionLabel} << hints << int(-1);
+    const QString text = _markup ? next.body.toHtmlEscaped() : next.body;
+    call << _appName << _lastId << icon << next.title << text
+         << QStringList{QStringLiteral("default"), next.actionLabel} << hints << int(-1);
+    // One at a time: each replaces the previous one by the id its answer brings.
+    _inFlight = true;
     auto* watcher = new QDBusPendingCallWatcher(_bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* w) {
         w->deleteLater();
+        _inFlight = false;
         const QDBusPendingReply<uint> reply = *w;
-        if (reply.isError())
-            return;
-        _lastId = reply.value();
-        emit sent(_lastId);
+        if (!reply.isError()) {
+            _lastId = reply.value();
+            emit sent(_lastId);
+        }
+        _sendNext();
     });
 }
 

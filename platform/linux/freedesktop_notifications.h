@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <deque>
+
 namespace orvik {
 
 // The desktop's notification server, org.freedesktop.Notifications on the session bus.
@@ -18,7 +20,7 @@ public:
 
     // True when a notification server runs on the bus (or can be started by it) and answers.
     bool available();
-    // Sends one notification; the answer (its id) arrives later.
+    // Sends one notification; the answer (its id) arrives later. Sent in order, one at a time.
     void notify(const QString& title, const QString& body, const QString& actionLabel);
 
     // The server's id of the last notification it accepted (0: none yet).
@@ -33,11 +35,20 @@ private slots:
     void _onAction(uint id, const QString& actionKey);
 
 private:
+    struct Pending {
+        QString title;
+        QString body;
+        QString actionLabel;
+    };
+    void _sendNext();
+
     QDBusConnection _bus;
     QString _appName;
     QString _iconPath;
     uint _lastId = 0;
     bool _markup = false;
+    bool _inFlight = false;
+    std::deque<Pending> _queue;
 };
 
 } // namespace orvik

@@ -49,6 +49,23 @@ TEST_F(FreedesktopNotificationsTest, SendsAsTheHubAndEachReplacesThePrevious) {
     EXPECT_EQ(second["body"].toString(), "Orvik VPN 2.0.0, Orvik Notes <1.5.0> & more");
 }
 
+TEST_F(FreedesktopNotificationsTest, BackToBackNotificationsStillEachReplaceThePrevious) {
+    FreedesktopNotifications n(QStringLiteral("Orvik Hub"), QString());
+    ASSERT_TRUE(n.available());
+    QSignalSpy sent(&n, &FreedesktopNotifications::sent);
+    // Two outages in one poll: the second goes out before the first was answered.
+    n.notify("Orvik Hub", "one", "Open");
+    n.notify("Orvik Hub", "two", "Open");
+    n.notify("Orvik Hub", "three", "Open");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sent.count() == 3; }, 3000));
+    const QJsonArray got = desktop.notifications();
+    ASSERT_EQ(got.size(), 3);
+    EXPECT_EQ(got[0].toObject()["body"].toString(), "one");
+    EXPECT_EQ(got[2].toObject()["body"].toString(), "three");
+    EXPECT_EQ(got[1].toObject()["replacesId"].toInt(), got[0].toObject()["id"].toInt());
+    EXPECT_EQ(got[2].toObject()["replacesId"].toInt(), got[1].toObject()["id"].toInt());
+}
+
 TEST_F(FreedesktopNotificationsTest, AServerThatReadsMarkupGetsTheBodyEscaped) {
     desktop.control("SetMarkup", {true});
     FreedesktopNotifications n(QStringLiteral("Orvik Hub"), QString());
