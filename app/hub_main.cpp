@@ -1,6 +1,8 @@
 #include "app/hub_main.h"
 
+#include "app/hub_app.h"
 #include "app/main_window.h"
+#include "core/admin/owner_login.h"
 #include "core/admin/owner_session.h"
 #include "core/catalog/catalog_service.h"
 #include "core/install/system_installer.h"
@@ -12,11 +14,34 @@
 #include "features/background/single_instance.h"
 #include "features/programs/programs.h"
 
+#ifdef ORVIK_DEV
+#include "app/hub_tour.h"
+#endif
+
+#include <QCoreApplication>
+
 namespace orvik {
 
 bool minimizedFlag(const QStringList& args) { return args.contains(QStringLiteral("--minimized")); }
 
+namespace {
+
+#ifdef ORVIK_DEV
+QCoro::Task<> tourThenExit(MainWindow* window, HubApp* app, TourOptions options) {
+    const int code = co_await runTour(window, app, std::move(options));
+    QCoreApplication::exit(code);
+}
+#endif
+
+} // namespace
+
 QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
+#ifdef ORVIK_DEV
+    // The screen tour runs in a data directory of its own.
+    const auto tour = tourFromEnvironment();
+    if (tour)
+        useTemporaryDataDir();
+#endif
     // 1. The toolkit is up: the entry created the application object before calling us.
     // 2. Data directory.
     co_await AppPaths::init();
@@ -30,7 +55,11 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     // 5. The installer: a WindowsInstaller on Windows; elsewhere UnsupportedInstaller stays.
     PlatformInstaller::setCurrent(makeSystemInstaller());
     // 6. Minimized flag, read only by the show step below.
-    const bool minimized = minimizedFlag(args);
+    bool minimized = minimizedFlag(args);
+#ifdef ORVIK_DEV
+    if (tour)
+        minimized = false;
+#endif
     // The theme with its embedded fonts, before the first widget is made (the root view
     // of step 13 rebuilds it on every settings change).
     applyOrvikTheme();
@@ -53,6 +82,22 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     co_await HubBackground::instance().init(&window);
     // 12. A fresh catalog in the background; its end reaches the service's listeners.
     CatalogService::instance().refresh();
+    // The browser sign-in ends with the hub's window in front again.
+    OwnerLogin::defaultBringToFront() = [] {
+        MainWindow& w = MainWindow::instance();
+        if (w.isMinimized())
+            w.showNormal();
+        w.show();
+        w.raise();
+        w.activateWindow();
+    };
+    // 13. The root view: the theme's background, the shell and the pages.
+    auto* root = new HubApp();
+    window.setContent(root);
+#ifdef ORVIK_DEV
+    if (tour)
+        tourThenExit(&window, root, *tour);
+#endif
     co_return;
 }
 
