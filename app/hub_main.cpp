@@ -20,6 +20,8 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+
 namespace orvik {
 
 bool minimizedFlag(const QStringList& args) { return args.contains(QStringLiteral("--minimized")); }
@@ -39,8 +41,14 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
 #ifdef ORVIK_DEV
     // The screen tour runs in a data directory of its own.
     const auto tour = tourFromEnvironment();
-    if (tour)
+    if (tour) {
         useTemporaryDataDir();
+        // The tour's stderr carries its own one line only, not the toolkit's chatter.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+        });
+    }
 #endif
     // 1. The toolkit is up: the entry created the application object before calling us.
     // 2. Data directory.

@@ -49,6 +49,7 @@ HubShell::HubShell(QWidget* parent) : QWidget(parent) {
     _titleBar = new TitleBar(this);
     _side = new NavBar(NavEntry::Style::side, this);
     _bottom = new NavBar(NavEntry::Style::bottom, this);
+    _bottom->setBackdropSource(_pageHost);
     WindowGrip::createAll(this);
 
     for (int i = 0; i < 5; ++i) {

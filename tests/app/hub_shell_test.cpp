@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -356,6 +357,44 @@ TEST_F(ShellTest, ALanguageSwitchRelabelsEverythingAndOtherSettingsRebuildNothin
     EXPECT_TRUE(app.shell()->isVisible());
     dropDeferred();
     EXPECT_FALSE(ru);
+}
+
+// A plain area painted in one colour, standing for a page.
+class Swatch : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor color = Qt::red;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color); }
+};
+
+TEST(BottomBarGlass, ShowsThePageBeneathBlurredAndFollowsItsRepaints) {
+    QWidget shell;
+    shell.resize(400, 300);
+    auto* page = new Swatch(&shell);
+    page->setGeometry(shell.rect());
+    auto* bar = new NavBar(NavEntry::Style::bottom, &shell);
+    bar->setBackdropSource(page);
+    bar->setGeometry(14, 200, 372, 72);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->backdropCaptures() > 0; }, 1000));
+    const auto centre = [&] { return bar->backdrop().pixelColor(bar->backdrop().rect().center()); };
+    EXPECT_GT(centre().red(), 200);
+    EXPECT_LT(centre().blue(), 60);
+
+    // The page repaints in another colour: the glass follows, once per burst.
+    const int before = bar->backdropCaptures();
+    page->color = Qt::blue;
+    page->update();
+    page->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centre().blue() > 200; }, 1000));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->backdropCaptures(), before + 1);
+    // The bar's own repaints capture nothing.
+    bar->repaint();
+    QTest::qWait(50);
+    EXPECT_EQ(bar->backdropCaptures(), before + 1);
 }
 
 TEST(MainWindowClose, EndsTheHubUnlessSomethingInterceptsTheClose) {
