@@ -99,21 +99,30 @@ TEST_F(HubOnTheDesktop, StartedMinimizedDuringAnOutageItRegistersItsItemAndAnnou
     ASSERT_FALSE(item.isEmpty()) << "no tray item";
     EXPECT_FALSE(hub.windowShown());
 
-    ASSERT_TRUE(waitFor([&] { return desktop.notifications().size() >= 2; }, 20000))
+    // The status watch's notifications carry the hub's name as their title.
+    const auto outages = [&] {
+        QJsonArray out;
+        for (const auto& value : desktop.notifications())
+            if (value.toObject()["summary"].toString() == QLatin1String("Orvik Hub"))
+                out.append(value);
+        return out;
+    };
+    ASSERT_TRUE(waitFor([&] { return outages().size() >= 2; }, 20000))
         << QJsonDocument(desktop.notifications()).toJson().toStdString();
+    const QJsonArray all = desktop.notifications();
     QStringList bodies;
-    for (const auto& value : desktop.notifications()) {
-        const QJsonObject n = value.toObject();
-        EXPECT_EQ(n["appName"].toString(), "Orvik Hub");
-        EXPECT_EQ(n["summary"].toString(), "Orvik Hub");
-        bodies << n["body"].toString();
+    for (const auto& value : all) {
+        EXPECT_EQ(value.toObject()["appName"].toString(), "Orvik Hub");
+        EXPECT_EQ(value.toObject()["actions"].toArray().at(0).toString(), "default");
     }
+    for (const auto& value : outages())
+        bodies << value.toObject()["body"].toString();
     bodies.sort();
     EXPECT_EQ(bodies, (QStringList{"Подключение к OrvikVPN недоступен из России. Мы уже знаем о сбое.",
                                    "Прокси Telegram не работает. Мы уже знаем о сбое."}));
     // Each later notification replaces the hub's previous one.
-    const QJsonArray all = desktop.notifications();
-    EXPECT_EQ(all[1].toObject()["replacesId"].toInt(), all[0].toObject()["id"].toInt());
+    for (qsizetype i = 1; i < all.size(); ++i)
+        EXPECT_EQ(all[i].toObject()["replacesId"].toInt(), all[i - 1].toObject()["id"].toInt());
 
     // The status line leads the menu once the watch has polled.
     ASSERT_TRUE(waitFor([&] { return desktop.menuLabels(item).value(0).startsWith("Сбой: "); }, 10000))
