@@ -22,26 +22,16 @@ namespace {
 // A hand-over is a JSON array of the arguments on one line; the answer is "ok".
 constexpr qint64 kMaxMessage = 64 * 1024;
 
-QString serverNameFor(const QString& dataDir) {
-    const QString canonical = QFileInfo(dataDir).absoluteFilePath();
-    const QString id = QString::fromLatin1(
-        QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
-    const QString base = QStringLiteral("orvik-hub-") + id;
-#ifdef Q_OS_WIN
-    return base;
-#else
-    // The user's own runtime directory; the data directory when there is none.
-    QString dir = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    if (dir.isEmpty() || !QFileInfo(dir).isDir() || !QFileInfo(dir).isWritable())
-        dir = dataDir;
-    return QDir(dir).filePath(base + QStringLiteral(".sock"));
-#endif
-}
-
 } // namespace
 
+QString SingleInstance::idOf(const QString& dataDir) {
+    const QString canonical = QFileInfo(dataDir).absoluteFilePath();
+    return QStringLiteral("orvik-hub-") +
+           QString::fromLatin1(QCryptographicHash::hash(canonical.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
+
 SingleInstance::SingleInstance(const QString& dataDir, QObject* parent)
-    : QObject(parent), _name(serverNameFor(dataDir)), _lock(QDir(dataDir).filePath(QStringLiteral("hub.lock"))) {
+    : QObject(parent), _name(_serverName(dataDir)), _lock(QDir(dataDir).filePath(QStringLiteral("hub.lock"))) {
     // Only a dead holder makes the lock stale, never its age: a hub runs for weeks.
     _lock.setStaleLockTime(0);
     _server.setSocketOptions(QLocalServer::UserAccessOption);

@@ -31,6 +31,9 @@ public:
     // The local server's name (a socket path on Linux, a pipe name on Windows).
     QString serverName() const { return _name; }
 
+    // "orvik-hub-" and 16 hex digits of the data directory's digest.
+    static QString idOf(const QString& dataDir);
+
     // How long a later start tries to reach the running hub.
     std::chrono::milliseconds connectWindow{5000};
 
@@ -38,6 +41,8 @@ signals:
     void secondStart(const QStringList& args);
 
 private:
+    // Per operating system: where the local server lives.
+    static QString _serverName(const QString& dataDir);
     bool _handOver(const QStringList& args);
     void _listen();
     void _accept();
