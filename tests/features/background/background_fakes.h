@@ -105,6 +105,7 @@ struct BackgroundRig {
         bool notifierWorks = true;
         std::chrono::milliseconds hour = std::chrono::hours(1);
         bool system = false;        // the real tray check and notification service instead
+        QString trayIconAsset = QStringLiteral(":/assets/tray.ico");
     };
 
     BackgroundRig() : BackgroundRig(Options{}) {}
@@ -138,6 +139,7 @@ struct BackgroundRig {
         }
         s.exitProcess = [this](int code) { exits.push_back(code); };
         s.hour = hour;
+        s.trayIconAsset = o.trayIconAsset;
         background = std::make_unique<HubBackground>(std::move(s));
     }
 

@@ -351,5 +351,16 @@ TEST(TrayIcon, TheAssetIsCopiedToTheDataDirectoryAndALeftClickShowsTheWindow) {
     EXPECT_EQ(HubNav::instance().tab(), HubTab::status);
 }
 
+TEST(TrayIcon, WithoutItsAssetTheTrayStillHasItsTooltipAndMenu) {
+    BackgroundRig rig({.tray = true, .trayIconAsset = ":/assets/none.ico"});
+    AppSettings::instance().setLocale("en");
+    rig.start({}, {});
+    ASSERT_TRUE(rig.background->trayReady());
+    EXPECT_TRUE(rig.background->tray()->icon().isNull());
+    EXPECT_FALSE(QFile::exists(rig.dir.file("tray.ico")));
+    EXPECT_EQ(rig.background->tray()->toolTip(), "Orvik Hub");
+    EXPECT_EQ(rig.background->menuKeys(), (QStringList{"open", "check", "settings", "", "exit"}));
+}
+
 } // namespace
 } // namespace orvik

@@ -42,6 +42,7 @@ TEST_F(FreedesktopNotificationsTest, SendsAsTheHubAndEachReplacesThePrevious) {
     EXPECT_EQ(first["body"].toString(), "Orvik VPN is down. We already know about it.");
     EXPECT_EQ(first["actions"].toArray(), (QJsonArray{"default", "Open"}));
     EXPECT_EQ(first["replacesId"].toInt(), 0);
+    EXPECT_EQ(first["desktopEntry"].toString(), "orvik-hub");
     // The second replaces the first, by the id the server gave it.
     EXPECT_EQ(second["replacesId"].toInt(), first["id"].toInt());
     EXPECT_EQ(n.lastId(), uint(second["id"].toInt()));
