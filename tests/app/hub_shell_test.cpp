@@ -120,8 +120,9 @@ TEST_F(ShellTest, BelowSevenHundredTwentyTheBottomBarReplacesTitleBarAndSideNavi
         EXPECT_EQ(s->bottomNav()->isVisible(), c.phone);
         const QRect page = s->page()->parentWidget()->geometry();
         if (c.phone) {
-            // The page fills the window; the bar floats over it, 14 px from the sides, 22 above the bottom.
-            EXPECT_EQ(page, QRect(0, 0, c.width, 800));
+            // The page fills the window (short of the right edge's resize grip, so the page's
+            // scroll bar stays whole); the bar floats over it, 14 px from the sides, 22 above the bottom.
+            EXPECT_EQ(page, QRect(0, 0, c.width - 4, 800));
             EXPECT_EQ(s->bottomNav()->geometry(), QRect(14, 800 - 22 - 72, c.width - 28, 72));
             for (NavEntry* e : s->bottomNav()->entries()) {
                 EXPECT_EQ(e->size(), QSize(64, 72));
@@ -130,12 +131,17 @@ TEST_F(ShellTest, BelowSevenHundredTwentyTheBottomBarReplacesTitleBarAndSideNavi
         } else {
             EXPECT_EQ(s->titleBar()->geometry(), QRect(0, 0, c.width, 40));
             EXPECT_EQ(s->sideNav()->geometry(), QRect(0, 40, 232, 760));
-            EXPECT_EQ(page, QRect(232, 40, c.width - 232, 760));
+            EXPECT_EQ(page, QRect(232, 40, c.width - 232 - 4, 760));
             for (auto kind : {TitleButton::Kind::minimize, TitleButton::Kind::maximize, TitleButton::Kind::close})
                 EXPECT_EQ(s->titleBar()->button(kind)->size(), QSize(46, 40));
             EXPECT_EQ(s->titleBar()->button(TitleButton::Kind::close)->geometry().right(), c.width - 1);
         }
         EXPECT_EQ(s->page()->geometry(), QRect(QPoint(), page.size()));
+        // The right edge's grip lies beside the page, not over its scroll bar.
+        for (auto* grip : s->findChildren<QWidget*>(QStringLiteral("resizeGrip")))
+            if (grip->geometry().right() == c.width - 1 && grip->height() > 12) {
+                EXPECT_FALSE(grip->geometry().intersects(page));
+            }
     }
 }
 
