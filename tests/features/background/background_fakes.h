@@ -114,7 +114,6 @@ struct BackgroundRig {
         const bool notifierWorks = o.notifierWorks;
         const auto hour = o.hour;
         programs.installerSource = [this] { return installer; };
-        programs.isWindows = true;
         programs.canUpdateSelf = [](const PlatformInstaller&) { return true; };
         programs.versionService = [] { return QStringLiteral("1.0.1+2"); };
         watch.api = &statusApi;
