@@ -33,6 +33,21 @@ inline constexpr int pagePhoneLeft = 20, pagePhoneTop = 28, pagePhoneRight = 20,
 inline constexpr int pageSubtitleGap = 8;
 inline constexpr int pageChildrenGap = 32, pagePhoneChildrenGap = 24;
 
+// Server screen.
+inline constexpr int serverFigureMinWidth = 160, serverFigureGap = 24, serverFigureLineGap = 4;
+inline constexpr int serverSideWidth = 360, serverSideGap = 48, serverSplitGap = 40, serverPhoneGap = 32;
+inline constexpr int serverBlockGap = 24, serverHeadingGap = 12;
+inline constexpr int serverRowPaddingV = 10, serverRowGap = 10;
+inline constexpr int serverPanelRadius = 18, serverPanelPadding = 18;
+inline constexpr int serverJournalTimeWidth = 48, serverJournalGap = 8;
+inline constexpr int serverServicesMinWidth = 320; // below this beside the side column, one column
+
+// Settings screen.
+inline constexpr int settingRowPaddingV = 16, settingRowGap = 24, settingTextGap = 4;
+inline constexpr int settingDescriptionMaxWidth = 560;
+inline constexpr int settingTextMinWidth = 280; // narrower: the control goes below the texts
+inline constexpr int settingAboutGap = 32, settingAboutLineGap = 6, settingOwnerGap = 16;
+
 // Buttons.
 inline constexpr int buttonHeight = 42, buttonCompactHeight = 34;
 inline constexpr int buttonPadding = 18, buttonCompactPadding = 12;
@@ -73,6 +88,21 @@ inline constexpr double noticeFillAlpha = 0.08, noticeBorderAlpha = 0.35;
 
 // State dot.
 inline constexpr int dotSize = 8;
+
+// Apps and News screens.
+inline constexpr int textActionHeight = 30, textActionPaddingH = 8, textActionRadius = 8, textActionFontSize = 14;
+inline constexpr int programIcon = 40, programIconPhone = 36;
+inline constexpr int programIconGap = 16, programIconGapPhone = 12;
+inline constexpr int programRowPaddingV = 16;
+inline constexpr int programStatusWidth = 240; // the status column of the wide layout
+inline constexpr int programExpandMs = 180;
+inline constexpr int programExpandedGap = 12, programParagraphGap = 4;
+inline constexpr int progressTextGap = 6;
+inline constexpr int updateBlockIcon = 56, updateBlockIconPhone = 48;
+inline constexpr int updateBlockRadius = 20, updateBlockPadding = 24, updateBlockPaddingPhone = 16;
+inline constexpr int updateBlockGap = 20, updateBlockBottom = 24;
+inline constexpr int pageFooterGap = 24;
+inline constexpr int newsIcon = 40, newsIconGap = 24, newsIconGapPhone = 16, newsItemPaddingV = 20;
 
 // Focus ring drawn around a control focused from the keyboard.
 inline constexpr double focusRingWidth = 1.5;
