@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 
+#include <QBackingStore>
 #include <QEvent>
 
 namespace orvik {
@@ -21,17 +22,38 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == &_window) {
             // Show comes before the window's first paint, so the view is there for it.
-            if (event->type() == QEvent::Show && !_window.content())
-                _build();
+            if (event->type() == QEvent::Show) {
+                _restoreBackingStore();
+                if (!_window.content())
+                    _build();
+            }
             // A spontaneous hide is the window system's (minimising); ours means hidden.
-            else if (event->type() == QEvent::Hide && !event->spontaneous() && !_window.isVisible())
+            else if (event->type() == QEvent::Hide && !event->spontaneous() && !_window.isVisible()) {
                 _window.setContent(nullptr);
+                _dropBackingStore();
+            }
         }
         return false;
     }
 
 private:
     void _build() { _window.setContent(_make()); }
+
+    // The window's pixels (a full-size image shared with the display server) are not
+    // needed while it is hidden: shrink them now, and size them back when it shows.
+    void _dropBackingStore() {
+        QBackingStore* store = _window.backingStore();
+        if (!store || store->size().width() <= 1)
+            return;
+        store->resize(QSize(1, 1));
+        store->beginPaint(QRegion(0, 0, 1, 1));
+        store->endPaint();
+    }
+    void _restoreBackingStore() {
+        QBackingStore* store = _window.backingStore();
+        if (store && store->size() != _window.size())
+            store->resize(_window.size());
+    }
 
     MainWindow& _window;
     std::function<QWidget*()> _make;

@@ -9,6 +9,9 @@
 #include "tests/support/temp_data_dir.h"
 
 #include <QApplication>
+#include <QBackingStore>
+#include <QElapsedTimer>
+#include <QWindow>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -33,6 +36,14 @@ protected:
         Endpoints::setCurrent(saved);
         if (MainWindow::exists())
             delete &MainWindow::instance();
+    }
+    // Painted once the window system has exposed the window.
+    static void paintNow(QWidget& w) {
+        QElapsedTimer t;
+        t.start();
+        while (!(w.windowHandle() && w.windowHandle()->isExposed()) && t.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        w.repaint();
     }
     static void settle() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
     static QList<HubShell*> shells() { return MainWindow::instance().findChildren<HubShell*>(); }
@@ -62,16 +73,24 @@ TEST_F(RootView, HidingDiscardsTheViewAndShowingRebuildsItOnTheSameTab) {
     ASSERT_TRUE(first);
     HubNav::instance().open(HubTab::news);
 
+    paintNow(w);
+    ASSERT_NE(w.backingStore(), nullptr);
+    EXPECT_EQ(w.backingStore()->size(), w.size());
+
     w.hide();
     settle();
     EXPECT_TRUE(first.isNull());
     EXPECT_EQ(w.content(), nullptr);
     EXPECT_TRUE(shells().isEmpty());
+    // Hidden, the window keeps no full-size pixels.
+    EXPECT_EQ(w.backingStore()->size(), QSize(1, 1));
 
     w.show();
     auto* app = qobject_cast<HubApp*>(w.content());
     ASSERT_NE(app, nullptr);
     EXPECT_EQ(app->shell()->shownTab(), HubTab::news);
+    paintNow(w);
+    EXPECT_EQ(w.backingStore()->size(), w.size());
     // Shown again without a hide in between: the same view stays.
     w.show();
     EXPECT_EQ(w.content(), app);
