@@ -1,7 +1,34 @@
 #include "core/install/system_installer.h"
 
+#include "core/install/download_verified.h"
+#include "core/install/wine_installer.h"
+#include "core/system/app_paths.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
+
 namespace orvik {
 
-std::shared_ptr<PlatformInstaller> makeSystemInstaller() { return std::make_shared<UnsupportedInstaller>(); }
+namespace {
+
+QCoro::Task<QString> download(ReleaseFile file, InstallProgress onProgress, InstallCancel cancel) {
+    co_return co_await downloadVerified(std::move(file), std::move(onProgress), std::move(cancel));
+}
+
+std::optional<WineSetup> systemWineSetup() {
+    const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
+    // Beside the module, as the build and the package put it.
+    const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/data/orvik-registry.exe");
+    if (wine.isEmpty() || !QFileInfo(helper).isFile()) return std::nullopt;
+    return WineSetup{wine, AppPaths::join(AppPaths::dataDir(), QStringLiteral("wine")), helper};
+}
+
+} // namespace
+
+std::shared_ptr<PlatformInstaller> makeSystemInstaller() {
+    if (const auto setup = systemWineSetup()) return WineInstaller::make(*setup, &download);
+    return std::make_shared<UnsupportedInstaller>();
+}
 
 } // namespace orvik
