@@ -5,7 +5,6 @@
 #include "core/system/app_paths.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace orvik {
@@ -17,11 +16,10 @@ QCoro::Task<QString> download(ReleaseFile file, InstallProgress onProgress, Inst
 }
 
 std::optional<WineSetup> systemWineSetup() {
-    const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"));
-    // Beside the module, as the build and the package put it.
-    const QString helper = QCoreApplication::applicationDirPath() + QStringLiteral("/data/orvik-registry.exe");
-    if (wine.isEmpty() || !QFileInfo(helper).isFile()) return std::nullopt;
-    return WineSetup{wine, AppPaths::join(AppPaths::dataDir(), QStringLiteral("wine")), helper};
+    if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty()) return std::nullopt;
+    // The helper sits beside the module, as the build and the package put it.
+    return findWineSetup({}, QCoreApplication::applicationDirPath() + QStringLiteral("/data/orvik-registry.exe"),
+                         AppPaths::dataDir());
 }
 
 } // namespace

@@ -27,8 +27,10 @@ WineInstaller::WineInstaller(std::shared_ptr<WinePrefix> prefix, std::shared_ptr
 
 std::shared_ptr<WineInstaller> WineInstaller::make(const WineSetup& setup, InstallerDownload download) {
     auto prefix = std::make_shared<WinePrefix>(setup);
-    return std::make_shared<WineInstaller>(prefix, std::make_shared<WineRegistry>(prefix),
-                                           std::make_shared<WineProcessLauncher>(prefix), std::move(download));
+    auto registry = std::make_shared<WineRegistry>(prefix);
+    registry->warmUp();
+    return std::make_shared<WineInstaller>(prefix, registry, std::make_shared<WineProcessLauncher>(prefix),
+                                           std::move(download));
 }
 
 QCoro::Task<> WineInstaller::install(CatalogProduct product, InstallCancel cancel, InstallProgress onProgress,

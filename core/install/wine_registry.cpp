@@ -88,8 +88,19 @@ bool WineRegistry::deleteValue(RegHive hive, const QString& path, const QString&
     return flagAnswer(_exchange({"delete", hiveName(hive), utf8(path), utf8(name)}));
 }
 
+void WineRegistry::warmUp() const {
+    if (_prefix->isPrepared() && !_helper) {
+        try {
+            _startHelper();
+        } catch (const HubError&) {
+            // The first request tries again and reports it.
+        }
+    }
+}
+
 std::vector<std::string> WineRegistry::_exchange(const std::vector<std::string>& request) const {
-    if (!_helper || _helper->state() != QProcess::Running) _startHelper();
+    if (!_helper || _helper->state() == QProcess::NotRunning) _startHelper();
+    _awaitGreeting();
     const QByteArray line = QByteArray::fromStdString(protocol::joinLine(request)) + '\n';
     if (_helper->write(line) != line.size()) {
         _stopHelper();
@@ -134,18 +145,25 @@ void WineRegistry::_startHelper() const {
     _helper->setProcessEnvironment(c.environment);
     _helper->setStandardErrorFile(QProcess::nullDevice());
     _helper->start();
+    _greeted = false;
     if (!_helper->waitForStarted(int(_deadline.count()))) {
         _stopHelper();
         broken(QStringLiteral("the helper does not start"));
     }
+}
+
+void WineRegistry::_awaitGreeting() const {
+    if (_greeted) return;
     if (_readLine() != protocol::greeting) {
         _stopHelper();
         broken(QStringLiteral("not the registry helper"));
     }
+    _greeted = true;
 }
 
 void WineRegistry::_stopHelper() const {
     _pending.clear();
+    _greeted = false;
     if (!_helper) return;
     if (_helper->state() != QProcess::NotRunning) {
         _helper->closeWriteChannel(); // end of input ends it

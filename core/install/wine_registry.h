@@ -32,6 +32,10 @@ public:
     bool writeString(RegHive hive, const QString& path, const QString& name, const QString& value) const override;
     bool deleteValue(RegHive hive, const QString& path, const QString& name) const override;
 
+    // Starts the helper without waiting for it (when the prefix is there), so that the
+    // first request at start-up finds it ready.
+    void warmUp() const;
+
     // How an answer line of the helper reads for a request (throws HubError when it breaks
     // the format). Public for tests.
     static std::optional<QMap<QString, QString>> readAnswer(const std::vector<std::string>& answer,
@@ -41,6 +45,7 @@ public:
 private:
     std::vector<std::string> _exchange(const std::vector<std::string>& request) const;
     void _startHelper() const;
+    void _awaitGreeting() const;
     void _stopHelper() const;
     std::string _readLine() const;
 
@@ -48,6 +53,7 @@ private:
     std::chrono::milliseconds _deadline;
     mutable std::unique_ptr<QProcess> _helper;
     mutable QByteArray _pending;
+    mutable bool _greeted = false;
     std::unique_ptr<QObject> _quitWatch;
 };
 

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace orvik {
 
@@ -51,6 +52,13 @@ std::optional<QString> winePrefixFile(const QString& prefix, const QString& wind
         current += QLatin1Char('/') + next;
     }
     return current;
+}
+
+std::optional<WineSetup> findWineSetup(const QStringList& searchPaths, const QString& registryHelper,
+                                       const QString& dataDir) {
+    const QString wine = QStandardPaths::findExecutable(QStringLiteral("wine"), searchPaths);
+    if (wine.isEmpty() || !QFileInfo(registryHelper).isFile()) return std::nullopt;
+    return WineSetup{wine, dataDir + QStringLiteral("/wine"), registryHelper};
 }
 
 QString winePreparedMark(const QString& prefix) { return prefix + QStringLiteral("/.orvik-prepared"); }

@@ -41,6 +41,11 @@ WineCommand wineCommand(const WineSetup& setup, const QString& path, const QStri
 // absolute on a drive letter, or that climbs out with "..".
 std::optional<QString> winePrefixFile(const QString& prefix, const QString& windowsPath);
 
+// The setup when a `wine` program is on `searchPaths` (empty: the PATH) and the registry
+// helper exists: the prefix is the data directory's "wine". Else none (no Wine support).
+std::optional<WineSetup> findWineSetup(const QStringList& searchPaths, const QString& registryHelper,
+                                       const QString& dataDir);
+
 // The file the prepared prefix carries once the hub set it up.
 QString winePreparedMark(const QString& prefix);
 

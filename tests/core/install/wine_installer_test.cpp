@@ -90,6 +90,23 @@ TEST(WineCommand, RunsThePathThroughWineWithTheArgumentsAsAList) {
     }
 }
 
+TEST(FindWineSetup, NeedsWineOnThePathAndTheHelper) {
+    QTemporaryDir dir;
+    makeDir(dir.path() + "/bin");
+    const QString helper = dir.path() + "/orvik-registry.exe";
+    const QStringList path{dir.path() + "/bin"};
+    EXPECT_EQ(findWineSetup(path, helper, "/data/OrvikHub"), std::nullopt) << "no wine";
+    touch(dir.path() + "/bin/wine");
+    QFile(dir.path() + "/bin/wine").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    EXPECT_EQ(findWineSetup(path, helper, "/data/OrvikHub"), std::nullopt) << "no helper";
+    touch(helper);
+    const auto setup = findWineSetup(path, helper, "/data/OrvikHub");
+    ASSERT_TRUE(setup.has_value());
+    EXPECT_EQ(setup->wine, dir.path() + "/bin/wine");
+    EXPECT_EQ(setup->prefix, "/data/OrvikHub/wine");
+    EXPECT_EQ(setup->registryHelper, helper);
+}
+
 TEST(WinePrefixFile, MapsDrivePathsIntoThePrefixOnly) {
     QTemporaryDir dir;
     const QString prefix = dir.path() + "/wine";
