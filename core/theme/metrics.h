@@ -73,6 +73,21 @@ inline constexpr double noticeFillAlpha = 0.08, noticeBorderAlpha = 0.35;
 // State dot.
 inline constexpr int dotSize = 8;
 
+// Apps and News screens.
+inline constexpr int textActionHeight = 30, textActionPaddingH = 8, textActionRadius = 8, textActionFontSize = 14;
+inline constexpr int programIcon = 40, programIconPhone = 36;
+inline constexpr int programIconGap = 16, programIconGapPhone = 12;
+inline constexpr int programRowPaddingV = 16;
+inline constexpr int programStatusWidth = 240; // the status column of the wide layout
+inline constexpr int programExpandMs = 180;
+inline constexpr int programExpandedGap = 12, programParagraphGap = 4;
+inline constexpr int progressTextGap = 6;
+inline constexpr int updateBlockIcon = 56, updateBlockIconPhone = 48;
+inline constexpr int updateBlockRadius = 20, updateBlockPadding = 24, updateBlockPaddingPhone = 16;
+inline constexpr int updateBlockGap = 20, updateBlockBottom = 24;
+inline constexpr int pageFooterGap = 24;
+inline constexpr int newsIcon = 40, newsIconGap = 24, newsIconGapPhone = 16, newsItemPaddingV = 20;
+
 // Focus ring drawn around a control focused from the keyboard.
 inline constexpr double focusRingWidth = 1.5;
 

@@ -86,6 +86,10 @@ inline constexpr QRgb bottomNavFill = 0xD91A0008; // panel at 85 %
 inline constexpr QRgb titleButtonHover = 0x14FFFFFF;
 inline constexpr QRgb titleCloseHover = 0xFFC42B1C; // the platforms' own close red
 
+// The update block of the Apps screen: a faint crimson tint with a crimson edge.
+inline constexpr QRgb updateBlockFill = 0x14C21E4A;   // primary at 8 %
+inline constexpr QRgb updateBlockBorder = 0x47C21E4A; // primary at 28 %
+
 // Text colours derived from on-surface.
 inline constexpr QRgb noticeText = 0xCCF5E6EA; // on-surface at 80 %
 

@@ -67,6 +67,31 @@ void PageFrame::_apply() {
     }
 }
 
+void PageFrame::setSubtitle(const QString& subtitle) {
+    if (!_subtitle) {
+        if (subtitle.isEmpty())
+            return;
+        // Right under the title: the gap, then the text.
+        _column->insertSpacing(1, pageSubtitleGap);
+        _subtitle = new OvText(subtitle, TextRole::body, _content);
+        _subtitle->setObjectName(QStringLiteral("pageSubtitle"));
+        _subtitle->setColor(OvColor::c(OvColor::textMuted));
+        _column->insertWidget(2, _subtitle);
+        _gapIndex += 2;
+        return;
+    }
+    const bool shown = !subtitle.isEmpty();
+    if (shown && _subtitle->text() != subtitle)
+        _subtitle->setText(subtitle);
+    if (_subtitle->isVisibleTo(_content) == shown)
+        return;
+    _subtitle->setVisible(shown);
+    if (auto* gap = _column->itemAt(1)->spacerItem()) {
+        gap->changeSize(0, shown ? pageSubtitleGap : 0, QSizePolicy::Minimum, QSizePolicy::Fixed);
+        _column->invalidate();
+    }
+}
+
 void PageFrame::resizeEvent(QResizeEvent* event) {
     QScrollArea::resizeEvent(event);
     _apply();

@@ -20,6 +20,10 @@ public:
     PageFrame(const QString& title, const QString& subtitle = {}, std::vector<QWidget*> children = {},
               QWidget* parent = nullptr);
 
+    // Shows, changes or (empty) removes the subtitle and its gap; an unchanged text costs
+    // nothing, so a page may call it on every notification.
+    void setSubtitle(const QString& subtitle);
+
     OvText* titleText() const { return _title; }
     OvText* subtitleText() const { return _subtitle; }
     QWidget* content() const { return _content; }

@@ -22,7 +22,8 @@ std::optional<SemVer> latestVersion(const CatalogProduct& product, bool isWindow
 } // namespace
 
 bool updatesHubItself(const PlatformInstaller& installer) {
-    return dynamic_cast<const WindowsInstaller*>(&installer) != nullptr;
+    return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows &&
+           dynamic_cast<const WindowsInstaller*>(&installer) != nullptr;
 }
 
 Programs& Programs::instance() {
@@ -35,7 +36,6 @@ Programs::Programs(CatalogFeed feed, QObject* parent)
     : QObject(parent),
       versionService(&AppVersion::version),
       canUpdateSelf(&updatesHubItself),
-      isWindows(QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows),
       _feed(std::move(feed)) {}
 
 Programs::~Programs() = default;
@@ -66,8 +66,16 @@ std::shared_ptr<PlatformInstaller> Programs::_installer() const {
 }
 
 bool Programs::_selfCapable(const std::shared_ptr<PlatformInstaller>& installer) const {
-    return isWindows && installer && canUpdateSelf && canUpdateSelf(*installer);
+    return installer && installer->installsWindowsReleases() && canUpdateSelf && canUpdateSelf(*installer);
 }
+
+bool Programs::isWindows() const { return _installer()->installsWindowsReleases(); }
+
+bool Programs::_supports(const PlatformInstaller& installer, const CatalogProduct& product) {
+    return dynamic_cast<const UnsupportedInstaller*>(&installer) == nullptr && installer.supports(product);
+}
+
+bool Programs::supports(const CatalogProduct& product) const { return _supports(*_installer(), product); }
 
 QCoro::Task<> Programs::init() {
     if (_initDone)
@@ -105,7 +113,7 @@ QCoro::Task<> Programs::scan() {
         if (product.id == hubId || _jobs.contains(product.id))
             continue;
         std::optional<InstalledInfo> info;
-        if (installer->supports(product)) {
+        if (_supports(*installer, product)) {
             try {
                 info = co_await installer->installed(product);
             } catch (...) {
@@ -123,7 +131,7 @@ QCoro::Task<> Programs::scan() {
 QCoro::Task<> Programs::_rescan(CatalogProduct product) {
     QPointer<Programs> self(this);
     const auto installer = _installer();
-    if (!installer->supports(product)) {
+    if (!_supports(*installer, product)) {
         _installedById[product.id] = std::nullopt;
     } else {
         try {
@@ -165,8 +173,9 @@ RowState Programs::stateOf(const CatalogProduct& product) const {
         state.error = *it;
         return state;
     }
-    const auto latest = latestVersion(product, isWindows);
-    if (!_installer()->supports(product))
+    const auto installer = _installer();
+    const auto latest = latestVersion(product, installer->installsWindowsReleases());
+    if (!_supports(*installer, product))
         state.phase = RowPhase::unavailable;
     else if (!state.installed)
         state.phase = RowPhase::notInstalled;
@@ -205,7 +214,7 @@ int Programs::supportedCount() const {
     const auto installer = _installer();
     int n = 0;
     for (const CatalogProduct& p : products())
-        n += installer->supports(p) ? 1 : 0;
+        n += _supports(*installer, p) ? 1 : 0;
     return n;
 }
 

@@ -20,7 +20,8 @@
 
 namespace orvik {
 
-// The default of `Programs::canUpdateSelf`: only the Windows installer updates the hub.
+// The default of `Programs::canUpdateSelf`: only the Windows installer on Windows updates
+// the hub (a Linux hub installing Windows programs through Wine is not the Windows hub).
 bool updatesHubItself(const PlatformInstaller& installer);
 
 // `automatic` marks an install started by the automatic update (a failure is then
@@ -46,9 +47,6 @@ public:
     std::function<QString()> versionService;
     // Whether an installer can update the hub itself (the default: it is a WindowsInstaller).
     std::function<bool(const PlatformInstaller&)> canUpdateSelf;
-    // True on Windows: the Windows release gives a product's latest version, else the
-    // Android one.
-    bool isWindows;
     // Set by the background to its exit routine; awaited once the hub's installer started.
     std::function<QCoro::Task<>()> onExitForUpdate;
 
@@ -72,6 +70,14 @@ public:
     QCoro::Task<> runSelfUpdate(UpdateOptions options = {});
     // Returns how many programs were updated.
     QCoro::Task<int> autoUpdate(bool includeSelf);
+
+    // True while the installer in force installs Windows releases (the Windows installer,
+    // natively or through Wine): the Windows release then gives a product's latest version,
+    // else the Android one. Read at each call: start-up may replace the installer.
+    bool isWindows() const;
+    // Whether the installer in force can act on the product. The unsupported installer acts
+    // on nothing, so its rows are unavailable rather than offering actions that only fail.
+    bool supports(const CatalogProduct& product) const;
 
     std::vector<CatalogProduct> products() const;
     RowState stateOf(const CatalogProduct& product) const;
@@ -106,6 +112,7 @@ private:
 
     std::shared_ptr<PlatformInstaller> _installer() const;
     bool _selfCapable(const std::shared_ptr<PlatformInstaller>& installer) const;
+    static bool _supports(const PlatformInstaller& installer, const CatalogProduct& product);
     void _catalogCheck();
     QCoro::Task<> _rescan(CatalogProduct product);
     std::shared_ptr<Job> _startJob(const QString& id, RowPhase phase, bool removing);

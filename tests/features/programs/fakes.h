@@ -88,6 +88,7 @@ public:
     QMap<QString, std::exception_ptr> failures;                 // install/installSelf/uninstall/launch fail with it
     QSet<QString> held;                                         // installs that wait for release()
     QStringList calls;
+    bool windowsReleases = true;                                // installsWindowsReleases()
     QMap<QString, InstallProgress> progressOf;                  // callbacks of the running installs
     QMap<QString, InstallStepCallback> stepOf;
 
@@ -96,6 +97,7 @@ public:
     }
     void release(const QString& id) { _gate(id).open(); }
 
+    bool installsWindowsReleases() const override { return windowsReleases; }
     bool supports(const CatalogProduct& p) const override { return p.windows && !unsupported.contains(p.id); }
 
     QCoro::Task<std::optional<InstalledInfo>> installed(CatalogProduct p) override {

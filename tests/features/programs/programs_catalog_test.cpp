@@ -60,7 +60,6 @@ protected:
         });
 
         programs.installerSource = [this] { return installer; };
-        programs.isWindows = true;
         programs.canUpdateSelf = [](const PlatformInstaller&) { return true; };
         installer->setInstalled("vpn", "2.3.9");
         installer->setInstalled("notes", "1.9.0");
@@ -143,7 +142,6 @@ TEST_F(ProgramsWithCatalogService, AtStartUpTheRowsComeFromTheCachedCatalog) {
     test::await(next.loadCache());
     Programs restarted{CatalogFeed::of(next)};
     restarted.installerSource = programs.installerSource;
-    restarted.isWindows = true;
     restarted.canUpdateSelf = programs.canUpdateSelf;
     test::await(restarted.init());
     EXPECT_TRUE(restarted.scanned());

@@ -5,6 +5,7 @@
 #include "tests/support/await.h"
 #include "tests/support/temp_data_dir.h"
 
+#include <QOperatingSystemVersion>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -19,7 +20,6 @@ class ProgramsTest : public ::testing::Test {
 protected:
     ProgramsTest() {
         programs.installerSource = [this] { return installer; };
-        programs.isWindows = true;
         programs.canUpdateSelf = [](const PlatformInstaller&) { return true; };
         programs.versionService = [] { return QStringLiteral("1.0.1+2"); };
     }
@@ -61,7 +61,7 @@ class PhaseTable : public ProgramsTest, public ::testing::WithParamInterface<Pha
 
 TEST_P(PhaseTable, BasePhaseFromInstalledAndCatalogVersions) {
     const PhaseCase& c = GetParam();
-    programs.isWindows = c.isWindows;
+    installer->windowsReleases = c.isWindows;
     if (c.installed)
         installer->setInstalled("vpn", c.installedVersion);
     const auto vpn = product("vpn", c.windows, false, c.android);
@@ -416,7 +416,6 @@ TEST_F(ProgramsTest, AutoUpdateIncludesTheHubOnlyWhenAskedAndNeverWhenItNeedsAdm
         Programs p(f.feed());
         auto fake = std::make_shared<test::FakeInstaller>();
         p.installerSource = [fake] { return fake; };
-        p.isWindows = true;
         p.canUpdateSelf = [](const PlatformInstaller&) { return true; };
         p.versionService = [] { return QStringLiteral("1.0.1+2"); };
         fake->setInstalled("vpn", "1.0.0");
@@ -439,15 +438,14 @@ TEST_F(ProgramsTest, SelfUpdateNeedsAKnownHubVersionAWindowsInstallerAndANewerRe
     programs.canUpdateSelf = [](const PlatformInstaller&) { return false; };
     EXPECT_FALSE(programs.selfUpdate());
     programs.canUpdateSelf = [](const PlatformInstaller&) { return true; };
-    programs.isWindows = false;
+    installer->windowsReleases = false; // an installer for another platform
     EXPECT_FALSE(programs.selfUpdate());
-    programs.isWindows = true;
+    installer->windowsReleases = true;
 
     test::FakeFeed f;
     f.catalog = feed.catalog;
     Programs failed(f.feed());
     failed.installerSource = programs.installerSource;
-    failed.isWindows = true;
     failed.canUpdateSelf = programs.canUpdateSelf;
     failed.versionService = []() -> QString { throw std::runtime_error("no version"); };
     test::await(failed.init());
@@ -457,12 +455,53 @@ TEST_F(ProgramsTest, SelfUpdateNeedsAKnownHubVersionAWindowsInstallerAndANewerRe
     EXPECT_FALSE(installer->calls.contains("installSelf:hub"));
 }
 
+// The installer is read at each use, so an installer set after the controller was made
+// (start-up, or the Wine-backed one) decides the platform texts and the latest versions.
+TEST(ProgramsInstaller, WindowsFollowsTheInstallerInForceAndTheUnsupportedOneOffersNothing) {
+    struct Restore {
+        std::shared_ptr<PlatformInstaller> saved = PlatformInstaller::currentShared();
+        ~Restore() { PlatformInstaller::setCurrent(saved); }
+    } restore;
+    test::TempDataDir dir;
+    test::FakeFeed feed;
+    const auto vpn = product("vpn", "2.0.0", false, "3.0.0");
+    feed.catalog = catalogOf({vpn, product("hub", "9.0.0")});
+    PlatformInstaller::setCurrent(std::make_shared<UnsupportedInstaller>());
+    Programs programs(feed.feed()); // the default source: the installer in force
+    programs.versionService = [] { return QStringLiteral("1.0.1+2"); };
+    programs.canUpdateSelf = [](const PlatformInstaller&) { return true; };
+    test::await(programs.init());
+
+    EXPECT_FALSE(programs.isWindows());
+    EXPECT_FALSE(programs.supports(vpn));
+    EXPECT_EQ(programs.stateOf(vpn).phase, RowPhase::unavailable);
+    EXPECT_EQ(programs.supportedCount(), 0);
+    EXPECT_FALSE(programs.selfUpdate());
+
+    auto fake = std::make_shared<test::FakeInstaller>();
+    fake->setInstalled("vpn", "2.0.0");
+    PlatformInstaller::setCurrent(fake);
+    test::await(programs.scan());
+    EXPECT_TRUE(programs.isWindows());
+    EXPECT_TRUE(programs.supports(vpn));
+    EXPECT_EQ(programs.stateOf(vpn).phase, RowPhase::latest); // the Windows 2.0.0, not Android 3.0.0
+    EXPECT_EQ(programs.supportedCount(), 1);
+    EXPECT_TRUE(programs.selfUpdate());
+
+    fake->windowsReleases = false; // the same program seen by an installer of another platform
+    EXPECT_FALSE(programs.isWindows());
+    EXPECT_EQ(programs.stateOf(vpn).phase, RowPhase::update);
+    EXPECT_FALSE(programs.selfUpdate());
+}
+
 TEST(ProgramsSelfUpdate, OnlyTheWindowsInstallerUpdatesTheHubByDefault) {
     const WindowsInstaller windows(Win32Registry::system(), std::make_shared<SystemProcessLauncher>(),
                                    [](ReleaseFile, InstallProgress, InstallCancel) -> QCoro::Task<QString> {
                                        co_return QString();
                                    });
-    EXPECT_TRUE(updatesHubItself(windows));
+    // Never on Linux, where the Windows installer runs the vendor's programs through Wine
+    // but the hub itself is not the Windows hub.
+    EXPECT_EQ(updatesHubItself(windows), QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows);
     EXPECT_FALSE(updatesHubItself(UnsupportedInstaller()));
     EXPECT_FALSE(updatesHubItself(test::FakeInstaller()));
 }

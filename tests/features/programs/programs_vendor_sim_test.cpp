@@ -41,7 +41,6 @@ TEST(ProgramsAgainstVendorSim, UpdatesScenarioGivesRowsPhasesCountAndTheHubsOwnU
     installer->setInstalled("notes", "2.1.0");  // catalog 2.2.0, per user
     Programs programs{CatalogFeed::of(service)}; // tweak is not installed
     programs.installerSource = [installer] { return installer; };
-    programs.isWindows = true;
     programs.canUpdateSelf = [](const PlatformInstaller&) { return true; };
     programs.versionService = [] { return QStringLiteral("1.0.1+2"); };
     test::await(programs.init());
