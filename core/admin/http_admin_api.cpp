@@ -83,8 +83,12 @@ QCoro::Task<std::optional<Json>> HttpAdminApi::_send(QByteArray method, QString 
         body = dumpCompact(*options.body);
     // Tasks are named before co_await: g++ 12 mishandles temporaries inside a co_await
     // expression.
-    auto exchange = httpExchange(_client, request, method, body, options.timeout.value_or(requestTimeout));
+    auto exchange = httpExchange(_client, request, method, body, options.timeout.value_or(requestTimeout),
+                                 kMaxAdminAnswerBytes);
     const HttpResponse r = co_await std::move(exchange);
+    // An oversized answer is an unusable answer, whatever its status.
+    if (r.tooLarge())
+        throw AdminFailure(AdminError::server);
     if (!r.answered())
         throw AdminFailure(options.netError);
     if (r.status >= 200 && r.status <= 299)

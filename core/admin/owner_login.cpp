@@ -230,8 +230,11 @@ QCoro::Task<QString> OwnerLogin::_fetch(std::shared_ptr<const Attempt> a) {
                                          {"redirect_uri", redirectUri},
                                          {"client_id", a->clientId},
                                          {"code_verifier", verifier}});
-    auto exchange = httpExchange(client, request, QByteArrayLiteral("POST"), body, a->tokenTimeout);
+    auto exchange = httpExchange(client, request, QByteArrayLiteral("POST"), body, a->tokenTimeout,
+                                 kMaxAdminAnswerBytes);
     const HttpResponse r = co_await std::move(exchange);
+    if (r.tooLarge())
+        throw OwnerLoginException("exchange", QStringLiteral("answer too large"));
     if (!r.answered())
         throw OwnerLoginException("network", r.timedOut() ? QStringLiteral("timeout") : r.errorText);
     if (r.status != 200)

@@ -124,7 +124,7 @@ void OwnerSession::load() {
         const QString path = _store();
         if (!QFile::exists(path))
             return;
-        const auto bytes = readWholeFile(path);
+        const auto bytes = readWholeFile(path, kMaxSmallFileBytes);
         if (!bytes) {
             clear();
             return;

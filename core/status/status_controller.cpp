@@ -202,7 +202,7 @@ void StatusController::_loadPrefs() {
     try {
         if (!dataDirSet())
             return;
-        const auto bytes = readWholeFile(prefsFile());
+        const auto bytes = readWholeFile(prefsFile(), kMaxSmallFileBytes);
         if (!bytes)
             return;
         const auto json = tryParseJson(*bytes);

@@ -149,7 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ErrorNotAnObject", 500, R"({"error":"ACTION_FAILED"})", "Сервер ответил ошибкой."},
         ErrorCase{"SuccessNotAnObject", 200, "[1,2]", "Сервер ответил ошибкой."},
         ErrorCase{"SuccessBadUtf8", 200, "{\"ip\":\"\xff\"}", "Сервер ответил ошибкой."},
-        ErrorCase{"SuccessNotJson", 200, "<html/>", "Сервер ответил ошибкой."}),
+        ErrorCase{"SuccessNotJson", 200, "<html/>", "Сервер ответил ошибкой."},
+        // Past the size limit of an admin answer: not read further, whatever it holds.
+        ErrorCase{"SuccessPastTheSizeLimit", 200, kServerBody + QByteArray(600 * 1024, ' '), "Сервер ответил ошибкой."},
+        ErrorCase{"ErrorPastTheSizeLimit", 429,
+                  R"({"error":{"code":"RATE_LIMITED","message":"Подождите"}})" + QByteArray(600 * 1024, ' '),
+                  "Сервер ответил ошибкой."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdminApiTest, UnauthorizedEndsTheSessionOnlyForRequestsThatCarriedIt) {

@@ -68,6 +68,9 @@ TEST_F(OwnerSessionTest, LoadDeletesABadOrExpiredFileSilently) {
         {"not an object", R"(["ohs_a"])"},
         {"not JSON", "ohs_a"},
         {"not UTF-8", "{\"token\":\"ohs_\xff\"}"},
+        {"valid but past the size limit",
+         j(R"({"token":"ohs_a","expiresAt":"%1","name":"A"})").replace("%1", future.toUtf8()) +
+             QByteArray(64 * 1024, ' ')},
     };
     for (const auto& [name, json] : cases) {
         SCOPED_TRACE(name);

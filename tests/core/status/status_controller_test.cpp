@@ -345,12 +345,15 @@ TEST_F(StatusControllerTest, PreferencesFile) {
     test::await(controller->setSendReport(false));
     EXPECT_FALSE(StatusController().sendReport());
 
-    for (const char* text : {R"({"sendReport":"true"})", R"({"sendReport":1})", "[true]", "{broken", ""}) {
+    const QByteArray oversized = QByteArray(R"({"sendReport":true})") + QByteArray(64 * 1024, ' ');
+    for (const QByteArray& text :
+         {QByteArray(R"({"sendReport":"true"})"), QByteArray(R"({"sendReport":1})"), QByteArray("[true]"),
+          QByteArray("{broken"), QByteArray(), oversized}) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
         f.close();
-        EXPECT_FALSE(StatusController().sendReport()) << text;
+        EXPECT_FALSE(StatusController().sendReport()) << text.left(40).toStdString();
     }
 }
 
