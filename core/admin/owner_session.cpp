@@ -129,7 +129,13 @@ void OwnerSession::load() {
             clear();
             return;
         }
-        const Json doc = parseJson(_unprotect(*bytes));
+        QByteArray plain;
+        try {
+            plain = _unprotect(*bytes);
+        } catch (const SessionKeyUnavailable&) {
+            return; // kept for a later start with the key at hand
+        }
+        const Json doc = parseJson(plain);
         if (!doc.is_object()) {
             clear();
             return;
