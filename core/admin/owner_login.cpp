@@ -179,7 +179,10 @@ QCoro::Task<> OwnerLogin::signIn(AdminApi& api) {
     const QString idToken = co_await std::move(fetching);
     auto exchanging = api.signIn(idToken);
     const OwnerAuth auth = co_await std::move(exchanging);
-    target->start(auth.token, auth.expiresAt, auth.name);
+    // Success means a session that is active now; one that ended already (a lifetime of 0,
+    // a clock far ahead) is a failed sign-in.
+    if (!target->start(auth.token, auth.expiresAt, auth.name))
+        throw OwnerLoginException(QStringLiteral("exchange"), QStringLiteral("the session has already ended"));
 }
 
 QCoro::Task<QString> OwnerLogin::fetchIdToken() { return _fetch(_attempt()); }

@@ -59,8 +59,11 @@ std::optional<QString> OwnerSession::token() {
     return _token;
 }
 
-void OwnerSession::start(const QString& token, const QDateTime& expiresAt, const QString& name) {
+bool OwnerSession::start(const QString& token, const QDateTime& expiresAt, const QString& name) {
+    if (!expiresAt.isValid() || !(_clock() < expiresAt))
+        return false;
     _set(token, expiresAt, name, true);
+    return true;
 }
 
 void OwnerSession::_set(const QString& token, const QDateTime& expiresAt, const QString& name, bool persist) {

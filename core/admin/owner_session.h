@@ -51,7 +51,8 @@ public:
     std::optional<QDateTime> expiresAt() const { return _expiresAt; }
 
     // Begins a session after a sign-in; kept in memory and, when protecting works, on disk.
-    void start(const QString& token, const QDateTime& expiresAt, const QString& name);
+    // A session whose expiry is not ahead is refused: nothing changes, false comes back.
+    bool start(const QString& token, const QDateTime& expiresAt, const QString& name);
     // Ends the session and deletes the file; notifies only when a token was set.
     void clear();
 
