@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,36 @@ TEST_F(StatusControllerTest, ACheckStartsWithACleanReportStateButKeepsResults) {
     EXPECT_EQ(seen[1], std::make_tuple(false, ReportState::none, false, qsizetype(3)));
     EXPECT_EQ(seen[2], std::make_tuple(false, ReportState::sending, true, qsizetype(3)));
     EXPECT_EQ(seen.last(), std::make_tuple(false, ReportState::sent, true, qsizetype(3)));
+}
+
+TEST_F(StatusControllerTest, ALateReportTouchesOnlyTheCheckThatSentIt) {
+    test::await(controller->setSendReport(true));
+    int reports = 0;
+    server.route("/api/v1/reports", [&reports](const test::TestRequest&) {
+        auto r = test::TestResponse::text("", 204);
+        r.delayMs = ++reports == 1 ? 300 : 0; // the first report answers late
+        return r;
+    });
+    auto first = controller->checkNetwork();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->reportState() == ReportState::sending; }, 3000));
+
+    // The second check runs while the first one's report is still out.
+    probeDelay = 600ms;
+    QList<ReportState> whileChecking;
+    QObject::connect(controller.get(), &StatusController::changed, [&] {
+        if (controller->checking())
+            whileChecking.append(controller->reportState());
+    });
+    auto second = controller->checkNetwork();
+    ASSERT_TRUE(controller->checking());
+    test::await(std::move(first)); // its report ends during the second check's probes
+    EXPECT_TRUE(controller->checking()) << "the probes were meant to outlast the first report";
+    EXPECT_EQ(controller->reportState(), ReportState::none);
+    EXPECT_FALSE(controller->reported());
+    test::await(std::move(second));
+    EXPECT_EQ(whileChecking, (QList<ReportState>{ReportState::none}));
+    EXPECT_EQ(controller->reportState(), ReportState::sent);
+    EXPECT_EQ(reports, 2);
 }
 
 TEST_F(StatusControllerTest, SwitchingReportingOnSendsOncePerRun) {
