@@ -29,6 +29,13 @@ InstallCancelled::InstallCancelled()
 
 InstallFailed::InstallFailed(qint64 code) : HubError(failedText(code)), _code(code) {}
 
+InstallFailed::InstallFailed(qint64 code, int signal)
+    : HubError(orvik::tr(QStringLiteral("Установщик завершился аварийно (сигнал %1)").arg(signal),
+                         QStringLiteral("The installer crashed (signal %1)").arg(signal))),
+      _code(code), _signal(signal) {}
+
+InstallFailed InstallFailed::crashed(int signal) { return InstallFailed(128 + qint64(signal), signal); }
+
 PlatformInstaller::~PlatformInstaller() = default;
 
 PlatformInstaller& PlatformInstaller::current() { return *currentSlot(); }

@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -149,7 +150,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ErrorNotAnObject", 500, R"({"error":"ACTION_FAILED"})", "Сервер ответил ошибкой."},
         ErrorCase{"SuccessNotAnObject", 200, "[1,2]", "Сервер ответил ошибкой."},
         ErrorCase{"SuccessBadUtf8", 200, "{\"ip\":\"\xff\"}", "Сервер ответил ошибкой."},
-        ErrorCase{"SuccessNotJson", 200, "<html/>", "Сервер ответил ошибкой."}),
+        ErrorCase{"SuccessNotJson", 200, "<html/>", "Сервер ответил ошибкой."},
+        // Past the size limit of an admin answer: not read further, whatever it holds.
+        ErrorCase{"SuccessPastTheSizeLimit", 200, kServerBody + QByteArray(600 * 1024, ' '), "Сервер ответил ошибкой."},
+        ErrorCase{"ErrorPastTheSizeLimit", 429,
+                  R"({"error":{"code":"RATE_LIMITED","message":"Подождите"}})" + QByteArray(600 * 1024, ' '),
+                  "Сервер ответил ошибкой."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdminApiTest, UnauthorizedEndsTheSessionOnlyForRequestsThatCarriedIt) {
@@ -179,6 +185,25 @@ TEST_F(AdminApiTest, UnauthorizedEndsTheSessionOnlyForRequestsThatCarriedIt) {
         EXPECT_EQ(spy.count(), c.cleared ? 1 : 0);
         EXPECT_EQ(QFile::exists(data.file("owner.session")), !c.cleared);
     }
+}
+
+TEST_F(AdminApiTest, ALateUnauthorizedLeavesANewerSessionAlone) {
+    signInLocally();
+    server.route("/api/v1/admin/server", [](const test::TestRequest&) {
+        auto r = test::TestResponse::json("", 401);
+        r.delayMs = 300;
+        return r;
+    });
+    auto loading = api.server();
+    // The owner signs out and in again while the old token's request is out.
+    QTest::qWait(50);
+    session.clear();
+    session.start("ohs_token_2", QDateTime::currentDateTimeUtc().addSecs(3600), "Owner");
+    EXPECT_THROW(test::await(std::move(loading)), AdminFailure);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].headers.value("authorization"), "Bearer ohs_token_1");
+    EXPECT_EQ(session.token(), QString("ohs_token_2"));
+    EXPECT_TRUE(QFile::exists(data.file("owner.session")));
 }
 
 TEST_F(AdminApiTest, WithoutASessionNothingIsSent) {
