@@ -42,7 +42,8 @@ QCoro::Task<qint64> WineProcessLauncher::run(QString path, QStringList args) {
     if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart)
         throw ProcessStartError(cannotStart(path));
     if (process.state() != QProcess::NotRunning) co_await qCoro(process).waitForFinished(-1);
-    if (process.exitStatus() == QProcess::CrashExit) co_return -1;
+    // wine itself ended by a signal: the crashed failure, as for any program here.
+    if (process.exitStatus() == QProcess::CrashExit) co_return _crashResult(process.exitCode());
     co_return static_cast<qint64>(static_cast<quint32>(process.exitCode()));
 }
 

@@ -14,7 +14,8 @@ class WineProcessLauncher : public SystemProcessLauncher {
 public:
     explicit WineProcessLauncher(std::shared_ptr<WinePrefix> prefix) : _prefix(std::move(prefix)) {}
 
-    // Waits without blocking; the exit code as Wine passes it on; -1 when wine crashed.
+    // Waits without blocking; the exit code as Wine passes it on (its low 8 bits: a Unix
+    // exit status); wine ended by a signal raises InstallFailed::crashed.
     QCoro::Task<qint64> run(QString path, QStringList args) override;
     QCoro::Task<qint64> runElevated(QString path, QStringList args) override;
     // Detached; the working directory is a Windows folder of the prefix.

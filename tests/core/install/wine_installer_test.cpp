@@ -10,6 +10,7 @@
 #include "tests/core/install/install_fakes.h"
 #include "tests/support/await.h"
 
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -200,7 +201,10 @@ protected:
         w.appId = appId;
         w.exe = "Orvik" + id + ".exe";
         w.admin = admin;
+        // What the stand-in download below writes: the check right before the run passes.
         w.installer.name = id + "-setup.exe";
+        w.installer.size = 2;
+        w.installer.sha256 = QString::fromLatin1(QCryptographicHash::hash("MZ", QCryptographicHash::Sha256).toHex());
         p.windows = w;
         return p;
     }
