@@ -84,5 +84,5 @@ function(orvik_hub_bus_test name scenario lang script)
   add_test(NAME ${name}
     COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/hub/run_hub_a11y.sh ${scenario} ${lang} ${_script} ${ARGN})
   set_tests_properties(${name} PROPERTIES TIMEOUT 90
-    ENVIRONMENT "ORVIK_HUB_BIN=$<TARGET_FILE:OrvikHub>;ORVIK_VENDOR_SIM_BIN=$<TARGET_FILE:vendor-sim>")
+    ENVIRONMENT "ORVIK_HUB_BIN=$<TARGET_FILE:OrvikHub>;ORVIK_VENDOR_SIM_BIN=$<TARGET_FILE:vendor-sim>;ORVIK_SCREEN_GRAB_BIN=$<TARGET_FILE_DIR:OrvikHub>/screen_grab")
 endfunction()

@@ -133,6 +133,24 @@ inline constexpr double obsidianWaveWidth = 1.2;
 inline constexpr int wordmarkSize = 13;
 inline constexpr double wordmarkLetterSpacing = 1.3;
 
+// Status screen.
+inline constexpr int statusTwoColumnsFrom = 760; // content width for the two-column layout
+inline constexpr int statusSideWidth = 340, statusColumnGap = 48, statusSideGap = 32;
+inline constexpr int statusBlockGap = 32, statusPhoneBlockGap = 24;
+inline constexpr int statusHeadlineMaxWidth = 640, statusDetailMaxWidth = 560;
+inline constexpr int statusLoadingHeight = 280;
+inline constexpr int stripHeight = 28, stripPhoneHeight = 20;
+inline constexpr int stripGap = 3, stripPhoneGap = 2;
+inline constexpr int stripRadius = 3, stripPhoneRadius = 2;
+inline constexpr int stripCaptionGap = 8;
+inline constexpr int statusServerColumn = 150, statusRussiaColumn = 150, statusReplyColumn = 72;
+// Below this width of the service column the table falls back to the compact rows.
+inline constexpr int statusNameColumnMin = 120;
+inline constexpr int statusRowPaddingV = 12, statusCellGap = 8, statusColumnSpacing = 12;
+inline constexpr int statusBoxRadius = 20, statusBoxPadding = 20;
+inline constexpr int statusIncidentDayColumn = 64;
+inline constexpr int statusSilentRefreshMs = 60000;
+
 // Blur radius (as in box shadows) to the Gaussian sigma it stands for.
 constexpr double blurToSigma(double blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }
 } // namespace OvMetrics

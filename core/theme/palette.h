@@ -36,6 +36,7 @@ inline constexpr QRgb stateSlow = secondary;
 inline constexpr QRgb stateDown = error;
 inline constexpr QRgb stateBlocked = error;
 inline constexpr QRgb stateUnknown = textFaint;
+inline constexpr QRgb stateNoDataHistory = 0x1AFFFFFF; // white at 10 %: a strip day without data
 
 // Component colours fixed by the theme.
 inline constexpr QRgb scrollThumb = 0x33F5E6EA;

@@ -172,6 +172,33 @@ class Hub:
             return
         act.doAction(names.index(action))
 
+    def window_id(self):
+        """The X id of the hub's visible window, or None."""
+        if self.pid is None:
+            return None
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid)],
+                               capture_output=True, text=True).stdout.split()
+        return found[-1] if found else None
+
+    @staticmethod
+    def geometry(window):
+        """(x, y, width, height) of an X window on the screen."""
+        out = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window],
+                             capture_output=True, text=True, check=True).stdout
+        v = dict(line.split("=", 1) for line in out.split())
+        return int(v["X"]), int(v["Y"]), int(v["WIDTH"]), int(v["HEIGHT"])
+
+    @staticmethod
+    def drag(x0, y0, x1, y1):
+        """The left mouse button pressed at (x0, y0), moved in steps to (x1, y1), released."""
+        steps = 6
+        cmd = ["xdotool", "mousemove", "--sync", str(x0), str(y0), "mousedown", "1"]
+        for i in range(1, steps + 1):
+            cmd += ["sleep", "0.03", "mousemove", "--sync", str(x0 + (x1 - x0) * i // steps),
+                    str(y0 + (y1 - y0) * i // steps)]
+        cmd += ["sleep", "0.05", "mouseup", "1"]
+        subprocess.run(cmd, check=True)
+
     def focus_window(self):
         """Gives the hub's window the X keyboard focus (there is no window manager)."""
         if self.pid is None:
@@ -180,6 +207,11 @@ class Hub:
                                capture_output=True, text=True).stdout.split()
         if found:
             subprocess.run(["xdotool", "windowfocus", "--sync", found[-1]], check=False)
+
+    @staticmethod
+    def screenshot(path):
+        """The X screen (the real window as drawn) as a PNG, to look at."""
+        subprocess.run([os.environ.get("ORVIK_SCREEN_GRAB_BIN", "screen_grab"), path], check=True)
 
     @staticmethod
     def key(*keys):

@@ -8,7 +8,8 @@
 #   LANG      ru or en, written into the hub's settings.json before it starts
 #   NAME=VALUE  extra environment for the hub and the script (HUB_SIM_INSTALLERS=DIR also
 #             makes the simulator serve the stand-in installers of DIR)
-# The binaries: $ORVIK_HUB_BIN and $ORVIK_VENDOR_SIM_BIN (CTest sets them), else build/dev/.
+# The binaries: $ORVIK_HUB_BIN, $ORVIK_VENDOR_SIM_BIN and $ORVIK_SCREEN_GRAB_BIN (CTest sets
+# them), else build/dev/.
 # The script gets HUB_LANG, HUB_PID, HUB_LOG (the hub's stderr), HUB_DATA (its data folder),
 # HUB_SIM_URL and HUB_SIM_CA (the simulator's base URL and CA, for its /__sim/ control API);
 # tests/e2e/hub/hub_bus.py reads them.
@@ -22,6 +23,7 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
 hub="${ORVIK_HUB_BIN:-$root/build/dev/OrvikHub}"
 sim="${ORVIK_VENDOR_SIM_BIN:-$root/build/dev/vendor-sim}"
+export ORVIK_SCREEN_GRAB_BIN="${ORVIK_SCREEN_GRAB_BIN:-$root/build/dev/screen_grab}"
 for f in "$hub" "$sim"; do
   [ -x "$f" ] || { echo "missing $f (build the dev preset)"; exit 1; }
 done

@@ -57,4 +57,17 @@ for node in hub.walk(hub.app):
             node.getState().contains(pyatspi.STATE_FOCUSABLE):
         hub.check(node.name.strip() != "", f"a nameless {node.getRoleName()} on the bus")
 
+# The mouse: the title bar moves the window, the bottom-right corner resizes it (by the
+# window manager where there is one; here, without one, by the hub itself).
+window = hub.window_id()
+if hub.check(window, "no X window of the hub"):
+    x, y, w, h = hub.geometry(window)
+    hub.drag(x + 400, y + 15, x + 460, y + 55)
+    hub.check(hub.wait_until(lambda: hub.geometry(window)[:2] == (x + 60, y + 40)),
+              f"dragging the title bar moved the window to {hub.geometry(window)[:2]}, wanted {(x + 60, y + 40)}")
+    x, y, w, h = hub.geometry(window)
+    hub.drag(x + w - 2, y + h - 2, x + w - 102, y + h - 52)
+    hub.check(hub.wait_until(lambda: hub.geometry(window)[2:] == (w - 100, h - 50)),
+              f"dragging the corner made the window {hub.geometry(window)[2:]}, wanted {(w - 100, h - 50)}")
+
 hub.finish()
