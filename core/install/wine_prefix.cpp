@@ -27,8 +27,12 @@ QCoro::Task<> WinePrefix::prepare() {
     } reset{_preparing};
 
     QDir().mkpath(_setup.prefix);
-    const WineCommand c = wineCommand(_setup, QStringLiteral("wineboot"), {QStringLiteral("--init")},
-                                      QProcessEnvironment::systemEnvironment());
+    // Without a display wineboot makes the same prefix, but shows no window of its own over
+    // the hub's ("The Wine configuration is being updated").
+    QProcessEnvironment base = QProcessEnvironment::systemEnvironment();
+    base.remove(QStringLiteral("DISPLAY"));
+    base.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    const WineCommand c = wineCommand(_setup, QStringLiteral("wineboot"), {QStringLiteral("--init")}, base);
     QProcess process;
     process.setProgram(c.program);
     process.setArguments(c.arguments);
