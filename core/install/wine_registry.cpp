@@ -103,12 +103,12 @@ std::vector<std::string> WineRegistry::_exchange(const std::vector<std::string>&
     _awaitGreeting();
     const QByteArray line = QByteArray::fromStdString(protocol::joinLine(request)) + '\n';
     if (_helper->write(line) != line.size()) {
-        _stopHelper();
+        _dropHelper();
         broken(QStringLiteral("the helper does not take requests"));
     }
     const auto answer = protocol::splitLine(_readLine());
     if (!answer) {
-        _stopHelper();
+        _dropHelper();
         broken(QStringLiteral("a malformed answer"));
     }
     return *answer;
@@ -124,19 +124,19 @@ std::string WineRegistry::_readLine() const {
             return line;
         }
         if (!_helper->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime())))) {
-            _stopHelper();
+            _dropHelper();
             broken(QStringLiteral("no answer from the helper"));
         }
         _pending += _helper->readAllStandardOutput();
         if (deadline.hasExpired() && _pending.indexOf('\n') < 0) {
-            _stopHelper();
+            _dropHelper();
             broken(QStringLiteral("no answer from the helper"));
         }
     }
 }
 
 void WineRegistry::_startHelper() const {
-    _stopHelper();
+    _dropHelper();
     const WineCommand c = wineCommand(_prefix->setup(), _prefix->setup().registryHelper, {},
                                       QProcessEnvironment::systemEnvironment());
     _helper = std::make_unique<QProcess>();
@@ -147,7 +147,7 @@ void WineRegistry::_startHelper() const {
     _helper->start();
     _greeted = false;
     if (!_helper->waitForStarted(int(_deadline.count()))) {
-        _stopHelper();
+        _dropHelper();
         broken(QStringLiteral("the helper does not start"));
     }
 }
@@ -155,10 +155,22 @@ void WineRegistry::_startHelper() const {
 void WineRegistry::_awaitGreeting() const {
     if (_greeted) return;
     if (_readLine() != protocol::greeting) {
-        _stopHelper();
+        _dropHelper();
         broken(QStringLiteral("not the registry helper"));
     }
     _greeted = true;
+}
+
+void WineRegistry::_dropHelper() const {
+    // A helper that broke its format or its deadline gets no second chance to answer.
+    _pending.clear();
+    _greeted = false;
+    if (!_helper) return;
+    if (_helper->state() != QProcess::NotRunning) {
+        _helper->kill();
+        _helper->waitForFinished(1000);
+    }
+    _helper.reset();
 }
 
 void WineRegistry::_stopHelper() const {

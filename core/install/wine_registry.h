@@ -46,7 +46,8 @@ private:
     std::vector<std::string> _exchange(const std::vector<std::string>& request) const;
     void _startHelper() const;
     void _awaitGreeting() const;
-    void _stopHelper() const;
+    void _stopHelper() const; // end of input, then a short wait
+    void _dropHelper() const; // killed at once
     std::string _readLine() const;
 
     std::shared_ptr<WinePrefix> _prefix;

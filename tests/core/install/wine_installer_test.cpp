@@ -12,6 +12,7 @@
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -149,6 +150,15 @@ protected:
                 "  for a in \"$@\"; do echo \"arg=$a\"; done; } >> \"$FAKE_WINE_LOG\"\n"
                 "if [ \"$1\" = wineboot ]; then mkdir -p \"$WINEPREFIX/drive_c\" \"$WINEPREFIX/dosdevices\";\n"
                 "  ln -s ../drive_c \"$WINEPREFIX/dosdevices/c:\"; exit 0; fi\n"
+                // As the registry helper: how it behaves is FAKE_HELPER.
+                "case \"$1\" in *orvik-registry.exe)\n"
+                "  case \"$FAKE_HELPER\" in\n"
+                "  wrong) echo hello; exec sleep 5;;\n"
+                "  silent) printf 'orvik-registry\\t1\\n'; exec sleep 5;;\n"
+                "  exits) printf 'orvik-registry\\t1\\n'; exit 0;;\n"
+                "  *) printf 'orvik-registry\\t1\\n'; while read -r line; do printf 'values\\tDisplayVersion\\t1.4\\n'; done;;\n"
+                "  esac; exit 0;;\n"
+                "esac\n"
                 "exit \"${FAKE_WINE_EXIT:-0}\"\n");
         f.close();
         f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -318,6 +328,42 @@ TEST_F(FakeWine, BeforeThePrefixExistsTheRegistryHasNoKeysAndStartsNothing) {
     EXPECT_FALSE(wineRegistry.writeString(RegHive::currentUser, "Software", "x", "y"));
     EXPECT_FALSE(wineRegistry.deleteValue(RegHive::currentUser, "Software", "x"));
     EXPECT_TRUE(calls().empty()) << "no Wine start just to learn that nothing is installed";
+}
+
+TEST_F(FakeWine, TheRegistryHelperIsTakenAtItsWordAndStartedAgainWhenItDied) {
+    ASSERT_NO_THROW(test::await(winePrefix->prepare()));
+    const QStringList names{"DisplayVersion"};
+    auto helperStarts = [this] {
+        int n = 0;
+        for (const Call& c : calls()) n += c.args.value(0) == setup.registryHelper ? 1 : 0;
+        return n;
+    };
+    {
+        qputenv("FAKE_HELPER", "answers");
+        WineRegistry registry(winePrefix);
+        for (int i = 0; i < 3; ++i) {
+            const auto values = registry.read(RegHive::currentUser, "Software", names);
+            ASSERT_TRUE(values.has_value());
+            EXPECT_EQ(values->value("DisplayVersion"), "1.4");
+        }
+        EXPECT_EQ(helperStarts(), 1) << "one helper serves every request";
+    }
+    struct Case {
+        const char* mode;
+        int startsAfterTwoReads;
+    };
+    for (const Case c : {Case{"wrong", 2}, Case{"silent", 2}, Case{"exits", 2}}) {
+        QFile::remove(log);
+        qputenv("FAKE_HELPER", c.mode);
+        WineRegistry registry(winePrefix, std::chrono::milliseconds(500));
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_THROW(registry.read(RegHive::currentUser, "Software", names), HubError) << c.mode;
+        EXPECT_LT(clock.elapsed(), 4000) << c.mode << ": the wait has its deadline";
+        EXPECT_THROW(registry.read(RegHive::currentUser, "Software", names), HubError) << c.mode;
+        EXPECT_EQ(helperStarts(), c.startsAfterTwoReads) << c.mode << ": a broken helper is started afresh";
+    }
+    qunsetenv("FAKE_HELPER");
 }
 
 using Fields = std::vector<std::string>;
