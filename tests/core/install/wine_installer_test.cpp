@@ -147,7 +147,7 @@ protected:
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("#!/bin/sh\n"
                 "{ echo call; echo \"cwd=$(pwd)\"; echo \"WINEPREFIX=$WINEPREFIX\"; echo \"WINEDEBUG=$WINEDEBUG\";\n"
-                "  for a in \"$@\"; do echo \"arg=$a\"; done; } >> \"$FAKE_WINE_LOG\"\n"
+                "  for a in \"$@\"; do echo \"arg=$a\"; done; echo end; } >> \"$FAKE_WINE_LOG\"\n"
                 "if [ \"$1\" = wineboot ]; then mkdir -p \"$WINEPREFIX/drive_c\" \"$WINEPREFIX/dosdevices\";\n"
                 "  ln -s ../drive_c \"$WINEPREFIX/dosdevices/c:\"; exit 0; fi\n"
                 // As the registry helper: how it behaves is FAKE_HELPER.
@@ -186,6 +186,7 @@ protected:
     struct Call {
         QString cwd, prefix, debug;
         QStringList args;
+        bool complete = false;
     };
     std::vector<Call> calls() const {
         std::vector<Call> out;
@@ -198,7 +199,10 @@ protected:
             else if (line.startsWith("WINEPREFIX=")) out.back().prefix = line.mid(11);
             else if (line.startsWith("WINEDEBUG=")) out.back().debug = line.mid(10);
             else if (line.startsWith("arg=")) out.back().args << line.mid(4);
+            else if (line == "end") out.back().complete = true;
         }
+        // A detached start may still be writing its block.
+        if (!out.empty() && !out.back().complete) out.pop_back();
         return out;
     }
 
