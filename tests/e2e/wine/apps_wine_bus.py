@@ -2,8 +2,9 @@
 """The Apps tab of the real hub on Linux, through Wine, against the simulator's real stand-in
 Inno Setup installers: a failing installer leaves its error and Dismiss; Install → progress →
 "… is installed" → version and Open → Open runs the program (its marker appears) → a newer
-catalog → Check for updates → Update → the new version → expand → Remove → confirm → not
-installed; an admin release installs without a prompt. Run by run_hub_a11y.sh with
+catalog (no update of the hub itself is offered) → Check for updates → Update → the new
+version → expand → Remove → confirm → not installed; an admin release installs without a
+prompt. Run by run_hub_a11y.sh with
 HUB_SIM_INSTALLERS set."""
 import glob
 import os
@@ -123,6 +124,11 @@ hub.check(hub.wait_until(lambda: prefix_files(marker), 30), "Open did not run th
 hub.sim_post("__sim/scenario", {"name": "updates"})
 check_for_updates()
 wait_label(NOTES, lambda label: "2.2.0" in label, 15)
+# The catalog offers Orvik Hub 1.1.0 too, but the hub never updates itself through Wine.
+self_update = [t("Hub обновится последним и откроется снова.", "Hub updates last and reopens."),
+               t("Hub закроется и откроется снова", "Hub will close and reopen")]
+offers = [n for n in hub.find() if any(text in n.name for text in self_update) and showing(n)]
+hub.check(not offers, f"the hub offers to update itself through Wine: {[n.name for n in offers]}")
 press_row_button(NOTES, [UPDATE])
 wait_label(NOTES, lambda label: "2.2.0" in label and "2.1.0" not in label and "→" not in label, 60)
 hub.check(hub.wait_until(lambda: button(NOTES, [OPEN]), 10), f"no Open after the update: {row_label(NOTES)!r}")
