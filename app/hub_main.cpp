@@ -1,5 +1,6 @@
 #include "app/hub_main.h"
 
+#include "app/hub_app.h"
 #include "app/main_window.h"
 #include "core/admin/owner_session.h"
 #include "core/catalog/catalog_service.h"
@@ -10,11 +11,34 @@
 #include "core/theme/theme.h"
 #include "features/programs/programs.h"
 
+#ifdef ORVIK_DEV
+#include "app/hub_tour.h"
+#endif
+
+#include <QCoreApplication>
+
 namespace orvik {
 
 bool minimizedFlag(const QStringList& args) { return args.contains(QStringLiteral("--minimized")); }
 
+namespace {
+
+#ifdef ORVIK_DEV
+QCoro::Task<> tourThenExit(MainWindow* window, HubApp* app, TourOptions options) {
+    const int code = co_await runTour(window, app, std::move(options));
+    QCoreApplication::exit(code);
+}
+#endif
+
+} // namespace
+
 QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
+#ifdef ORVIK_DEV
+    // The screen tour runs in a data directory of its own.
+    const auto tour = tourFromEnvironment();
+    if (tour)
+        useTemporaryDataDir();
+#endif
     // 1. The toolkit is up: the entry created the application object before calling us.
     // 2. Data directory.
     co_await AppPaths::init();
@@ -25,7 +49,11 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     // 5. The installer: a WindowsInstaller on Windows; elsewhere UnsupportedInstaller stays.
     PlatformInstaller::setCurrent(makeSystemInstaller());
     // 6. Minimized flag, read only by the show step below.
-    const bool minimized = minimizedFlag(args);
+    bool minimized = minimizedFlag(args);
+#ifdef ORVIK_DEV
+    if (tour)
+        minimized = false;
+#endif
     // The theme with its embedded fonts, before the first widget is made (the root view
     // of step 13 rebuilds it on every settings change).
     applyOrvikTheme();
@@ -46,6 +74,13 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     StatusController::instance().hubVersion = [] { return Programs::instance().versionText(); };
     // 12. A fresh catalog in the background; its end reaches the service's listeners.
     CatalogService::instance().refresh();
+    // 13. The root view: the theme's background, the shell and the pages.
+    auto* root = new HubApp();
+    window.setContent(root);
+#ifdef ORVIK_DEV
+    if (tour)
+        tourThenExit(&window, root, *tour);
+#endif
     co_return;
 }
 

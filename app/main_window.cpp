@@ -1,5 +1,7 @@
 #include "app/main_window.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QScreen>
@@ -61,6 +63,13 @@ void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (_content)
         _content->setGeometry(rect());
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    // Nothing intercepted the close: there is nowhere to hide to, so the hub ends.
+    if (event->isAccepted())
+        QCoreApplication::exit(0);
 }
 
 } // namespace orvik

@@ -18,6 +18,9 @@ struct WindowOptions {
 };
 
 // The hub's one top-level window. Frameless: the shell draws its own title bar.
+// A close request that reaches the window ends the hub (exit code 0); whoever keeps the
+// hub running without its window (the tray) intercepts QEvent::Close with an event
+// filter on this window.
 class MainWindow : public QWidget {
     Q_OBJECT
 public:
@@ -31,6 +34,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     MainWindow();

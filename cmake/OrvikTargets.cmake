@@ -72,3 +72,17 @@ function(orvik_module_library_glob name)
   endif()
   orvik_module_library(${name} SOURCES ${_sources} LIBS ${ARG_LIBS})
 endfunction()
+
+# A test that drives the real hub over the accessibility bus against the simulator
+# (tests/e2e/hub/run_hub_a11y.sh): dev builds on Linux only.
+# orvik_hub_bus_test(NAME SCENARIO LANG SCRIPT.py [NAME=VALUE...])
+function(orvik_hub_bus_test name scenario lang script)
+  if(NOT ORVIK_DEV OR WIN32 OR NOT TARGET vendor-sim)
+    return()
+  endif()
+  get_filename_component(_script ${script} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  add_test(NAME ${name}
+    COMMAND ${PROJECT_SOURCE_DIR}/tests/e2e/hub/run_hub_a11y.sh ${scenario} ${lang} ${_script} ${ARGN})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 90
+    ENVIRONMENT "ORVIK_HUB_BIN=$<TARGET_FILE:OrvikHub>;ORVIK_VENDOR_SIM_BIN=$<TARGET_FILE:vendor-sim>;ORVIK_SCREEN_GRAB_BIN=$<TARGET_FILE_DIR:OrvikHub>/screen_grab")
+endfunction()

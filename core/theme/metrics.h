@@ -8,6 +8,24 @@ namespace OvMetrics {
 inline constexpr double phoneBelow = 720;
 inline constexpr double desktopFrom = 1100;
 
+// Window shell: title bar, side and bottom navigation, resize grips.
+inline constexpr int titleBarHeight = 40;
+inline constexpr int titleButtonWidth = 46, titleButtonIcon = 16;
+inline constexpr double titleButtonStroke = 1.2;
+inline constexpr int sideNavWidth = 232;
+inline constexpr int sideNavPaddingH = 12, sideNavTop = 16, sideNavBrandGap = 28;
+inline constexpr int sideNavMark = 32, sideNavMarkGap = 12, sideNavMarkInset = 8;
+inline constexpr int navEntryHeight = 44, navEntryGap = 4, navEntryRadius = 12;
+inline constexpr int navEntryPaddingH = 12, navIcon = 20, navIconGap = 12;
+inline constexpr int navServerGap = 16;
+inline constexpr int navLabelSize = 14;
+inline constexpr int navHighlightMs = 200;
+inline constexpr int bottomNavHeight = 72, bottomNavRadius = 24;
+inline constexpr int bottomNavSideMargin = 14, bottomNavBottomMargin = 22;
+inline constexpr int bottomNavEntryWidth = 64, bottomNavIcon = 22, bottomNavIconTop = 14, bottomNavLabelGap = 6;
+inline constexpr int bottomNavLabelSize = 10, bottomNavLabelFade = 12;
+inline constexpr int resizeGrip = 4, resizeCorner = 12;
+
 // Page frame paddings.
 inline constexpr int pageLeft = 48, pageTop = 8, pageRight = 56, pageBottom = 32;
 inline constexpr int pagePhoneLeft = 20, pagePhoneTop = 28, pagePhoneRight = 20, pagePhoneBottom = 120;
@@ -99,6 +117,24 @@ inline constexpr double obsidianWaveWidth = 1.2;
 // Wordmark.
 inline constexpr int wordmarkSize = 13;
 inline constexpr double wordmarkLetterSpacing = 1.3;
+
+// Status screen.
+inline constexpr int statusTwoColumnsFrom = 760; // content width for the two-column layout
+inline constexpr int statusSideWidth = 340, statusColumnGap = 48, statusSideGap = 32;
+inline constexpr int statusBlockGap = 32, statusPhoneBlockGap = 24;
+inline constexpr int statusHeadlineMaxWidth = 640, statusDetailMaxWidth = 560;
+inline constexpr int statusLoadingHeight = 280;
+inline constexpr int stripHeight = 28, stripPhoneHeight = 20;
+inline constexpr int stripGap = 3, stripPhoneGap = 2;
+inline constexpr int stripRadius = 3, stripPhoneRadius = 2;
+inline constexpr int stripCaptionGap = 8;
+inline constexpr int statusServerColumn = 150, statusRussiaColumn = 150, statusReplyColumn = 72;
+// Below this width of the service column the table falls back to the compact rows.
+inline constexpr int statusNameColumnMin = 120;
+inline constexpr int statusRowPaddingV = 12, statusCellGap = 8, statusColumnSpacing = 12;
+inline constexpr int statusBoxRadius = 20, statusBoxPadding = 20;
+inline constexpr int statusIncidentDayColumn = 64;
+inline constexpr int statusSilentRefreshMs = 60000;
 
 // Blur radius (as in box shadows) to the Gaussian sigma it stands for.
 constexpr double blurToSigma(double blur) { return blur > 0 ? blur * 0.57735 + 0.5 : 0; }

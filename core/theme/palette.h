@@ -36,6 +36,7 @@ inline constexpr QRgb stateSlow = secondary;
 inline constexpr QRgb stateDown = error;
 inline constexpr QRgb stateBlocked = error;
 inline constexpr QRgb stateUnknown = textFaint;
+inline constexpr QRgb stateNoDataHistory = 0x1AFFFFFF; // white at 10 %: a strip day without data
 
 // Component colours fixed by the theme.
 inline constexpr QRgb scrollThumb = 0x33F5E6EA;
@@ -76,6 +77,15 @@ inline constexpr QRgb glassFillDialog = 0xD91A0008;
 inline constexpr QRgb glassShadow = 0x80000000;
 inline constexpr QRgb glassSheen = 0x0AFFFFFF;
 inline constexpr QRgb barrier = 0x8C000000; // behind modal dialogs
+
+// Window shell.
+inline constexpr QRgb navSelectedFill = 0x29C21E4A; // primary at 16 %
+inline constexpr QRgb navSelectedBorder = 0x47C21E4A; // primary at 28 %
+inline constexpr QRgb navHoverFill = 0x0AFFFFFF;
+inline constexpr QRgb navDivider = hairline;
+inline constexpr QRgb bottomNavFill = 0xD91A0008; // panel at 85 %
+inline constexpr QRgb titleButtonHover = 0x14FFFFFF;
+inline constexpr QRgb titleCloseHover = 0xFFC42B1C; // the platforms' own close red
 
 // Text colours derived from on-surface.
 inline constexpr QRgb noticeText = 0xCCF5E6EA; // on-surface at 80 %

@@ -42,9 +42,21 @@ std::optional<QString> execLine(const QByteArray& entry) {
     return std::nullopt;
 }
 
+// Installed, the program is <prefix>/lib/orvik-hub/OrvikHub and <prefix>/bin/orvik-hub links
+// to it: the entry then names that launcher, the program's public name. Without such a link
+// to this very program (a build tree, another installation's launcher) it keeps the
+// program's own path.
+QString launcherOrSelf(const QString& executable) {
+    const QString launcher = QDir::cleanPath(QFileInfo(executable).absolutePath() + QStringLiteral("/../../bin/orvik-hub"));
+    const QString target = QFileInfo(launcher).canonicalFilePath();
+    return !target.isEmpty() && target == QFileInfo(executable).canonicalFilePath() ? launcher : executable;
+}
+
 } // namespace
 
-QString Autostart::command() const { return quotedExecArgument(_executablePath) + QStringLiteral(" --minimized"); }
+QString Autostart::command() const {
+    return quotedExecArgument(launcherOrSelf(_executablePath)) + QStringLiteral(" --minimized");
+}
 
 std::optional<bool> Autostart::isEnabled() const {
     const QString path = entryPath();
