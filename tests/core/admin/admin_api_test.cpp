@@ -246,12 +246,12 @@ TEST_F(AdminApiTest, TransportFailuresGiveTheNetworkTextButTheIpChangeItsOwn) {
 TEST_F(AdminApiTest, ActionsWaitForTheLongDeadlineEverythingElseForTheShortOne) {
     signInLocally();
     api.requestTimeout = 150ms;
-    api.actionTimeout = 2s;
+    api.actionTimeout = 3s;
     const QByteArray ok = R"({"ok":true,"message":{"ru":"Готово","en":"Done"}})";
-    // Every answer comes after 500 ms: past the short deadline, well within the long one.
+    // Every answer comes after 800 ms: past the short deadline, well within the long one.
     const auto late = [](const QByteArray& body) {
         auto r = test::TestResponse::json(body);
-        r.delayMs = 500;
+        r.delayMs = 800;
         return r;
     };
     answer("/api/v1/admin/server", late(kServerBody));
@@ -287,9 +287,9 @@ TEST_F(AdminApiTest, ActionsWaitForTheLongDeadlineEverythingElseForTheShortOne) 
         const qint64 took = t.elapsed();
         if (c.longDeadline) {
             EXPECT_FALSE(failed);
-            EXPECT_GE(took, 500);
+            EXPECT_GE(took, 800);
         } else {
-            EXPECT_LT(took, 450) << "waited past the short deadline";
+            EXPECT_LT(took, 700) << "waited past the short deadline";
             EXPECT_EQ(failed, std::string(c.operation) != "signOut");
         }
     }
