@@ -2,6 +2,7 @@
 
 #include "app/hub_app.h"
 #include "app/main_window.h"
+#include "core/admin/owner_login.h"
 #include "core/admin/owner_session.h"
 #include "core/catalog/catalog_service.h"
 #include "core/install/system_installer.h"
@@ -16,6 +17,8 @@
 #endif
 
 #include <QCoreApplication>
+
+#include <cstdio>
 
 namespace orvik {
 
@@ -36,8 +39,14 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
 #ifdef ORVIK_DEV
     // The screen tour runs in a data directory of its own.
     const auto tour = tourFromEnvironment();
-    if (tour)
+    if (tour) {
         useTemporaryDataDir();
+        // The tour's stderr carries its own one line only, not the toolkit's chatter.
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+            if (type == QtCriticalMsg || type == QtFatalMsg)
+                std::fprintf(stderr, "%s\n", qPrintable(text));
+        });
+    }
 #endif
     // 1. The toolkit is up: the entry created the application object before calling us.
     // 2. Data directory.
@@ -74,6 +83,15 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     StatusController::instance().hubVersion = [] { return Programs::instance().versionText(); };
     // 12. A fresh catalog in the background; its end reaches the service's listeners.
     CatalogService::instance().refresh();
+    // The browser sign-in ends with the hub's window in front again.
+    OwnerLogin::defaultBringToFront() = [] {
+        MainWindow& w = MainWindow::instance();
+        if (w.isMinimized())
+            w.showNormal();
+        w.show();
+        w.raise();
+        w.activateWindow();
+    };
     // 13. The root view: the theme's background, the shell and the pages.
     auto* root = new HubApp();
     window.setContent(root);

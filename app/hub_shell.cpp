@@ -49,6 +49,7 @@ HubShell::HubShell(QWidget* parent) : QWidget(parent) {
     _titleBar = new TitleBar(this);
     _side = new NavBar(NavEntry::Style::side, this);
     _bottom = new NavBar(NavEntry::Style::bottom, this);
+    _bottom->setBackdropSource(_pageHost);
     WindowGrip::createAll(this);
 
     for (int i = 0; i < 5; ++i) {
@@ -210,15 +211,17 @@ void HubShell::_place() {
     _titleBar->setVisible(!phone);
     _side->setVisible(!phone);
     _bottom->setVisible(phone);
+    // The page stops short of the right-edge resize grip, so its scroll bar stays whole.
+    const int grip = resizeGrip;
     if (phone) {
-        _pageHost->setGeometry(0, 0, w, h);
+        _pageHost->setGeometry(0, 0, std::max(0, w - grip), h);
         _bottom->setGeometry(bottomNavSideMargin, h - bottomNavBottomMargin - bottomNavHeight,
                              std::max(0, w - 2 * bottomNavSideMargin), bottomNavHeight);
         _bottom->raise();
     } else {
         _titleBar->setGeometry(0, 0, w, titleBarHeight);
         _side->setGeometry(0, titleBarHeight, sideNavWidth, std::max(0, h - titleBarHeight));
-        _pageHost->setGeometry(sideNavWidth, titleBarHeight, std::max(0, w - sideNavWidth),
+        _pageHost->setGeometry(sideNavWidth, titleBarHeight, std::max(0, w - sideNavWidth - grip),
                                std::max(0, h - titleBarHeight));
     }
     if (_page)

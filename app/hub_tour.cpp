@@ -3,13 +3,20 @@
 #include "app/hub_app.h"
 #include "app/hub_shell.h"
 #include "app/main_window.h"
+#include "core/admin/admin_api.h"
+#include "core/admin/owner_login.h"
+#include "core/admin/owner_session.h"
 #include "core/catalog/catalog_service.h"
+#include "core/system/http.h"
 #include "core/l10n/app_settings.h"
 #include "core/state/hub_nav.h"
 #include "features/common/hub_page.h"
 
 #include <QAbstractAnimation>
+#include <QCoro/QCoroNetworkReply>
 #include <QCoro/QCoroTimer>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -43,13 +50,57 @@ bool catalogSettled() {
     return !c.loading() && (c.checkedAt().has_value() || c.error().has_value());
 }
 
+// Plays the browser for a provider that signs the owner in without a page (the
+// simulator's "auto" scenario): follows its redirects, on its own host or to the hub's
+// loopback listener only, until the listener has had the answer.
+QCoro::Task<bool> followSignInRedirects(QUrl url) {
+    QNetworkAccessManager client;
+    const QString providerHost = url.host();
+    for (int hop = 0; hop < 5; ++hop) {
+        QNetworkRequest request = vendorRequest(url);
+        request.setTransferTimeout(10000);
+        std::unique_ptr<QNetworkReply> reply(client.get(request));
+        co_await reply.get();
+        const QUrl next = reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
+        if (next.isEmpty())
+            co_return true;
+        url = url.resolved(next);
+        const bool loopback = url.scheme() == QLatin1String("http") && url.host() == QLatin1String("127.0.0.1");
+        if (!loopback && !(url.scheme() == QLatin1String("https") && url.host() == providerHost))
+            co_return false;
+        if (loopback) {
+            std::unique_ptr<QNetworkReply> last(client.get(vendorRequest(url)));
+            co_await last.get();
+            co_return true;
+        }
+    }
+    co_return false;
+}
+
+QCoro::Task<std::optional<QString>> signInOwner() {
+    try {
+        OwnerLogin login;
+        login.openBrowser = &followSignInRedirects;
+        login.bringToFront = [] {};
+        login.redirectWait = 15s;
+        co_await login.signIn(AdminApi::instance());
+    } catch (const std::exception& e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    if (!OwnerSession::instance().active())
+        co_return QStringLiteral("no owner session after the sign-in");
+    co_return std::nullopt;
+}
+
 } // namespace
 
 std::optional<TourOptions> tourFromEnvironment() {
     const QString dir = qEnvironmentVariable("ORVIK_HUB_TOUR");
     if (dir.isEmpty())
         return std::nullopt;
-    return TourOptions{dir};
+    TourOptions options{dir};
+    options.signInOwner = qEnvironmentVariable("ORVIK_HUB_TOUR_OWNER") == QLatin1String("1");
+    return options;
 }
 
 void useTemporaryDataDir() {
@@ -73,6 +124,10 @@ QCoro::Task<int> runTour(MainWindow* windowPtr, HubApp* appPtr, TourOptions opti
         if (clock.elapsed() > options.dataLimit.count())
             co_return fail(QStringLiteral("the catalog did not load within %1 s").arg(options.dataLimit.count() / 1000));
         co_await QCoro::sleepFor(50ms);
+    }
+    if (options.signInOwner) {
+        if (const auto error = co_await signInOwner())
+            co_return fail(QStringLiteral("the owner sign-in failed: %1").arg(*error));
     }
     if (!window || !app)
         co_return fail(QStringLiteral("the window went away"));

@@ -17,6 +17,9 @@ struct TourOptions {
     QString dir;
     std::chrono::milliseconds settleLimit{15000};
     std::chrono::milliseconds dataLimit{30000};
+    // Signs the owner in first (ORVIK_HUB_TOUR_OWNER=1), so the Server tab is photographed
+    // too; for a provider that answers at once, as the simulator's "auto" scenario does.
+    bool signInOwner = false;
 };
 
 // The tour asked for by the environment, if any.

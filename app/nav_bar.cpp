@@ -3,11 +3,15 @@
 #include "core/l10n/l10n.h"
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
+#include "core/ui/blur.h"
 #include "core/ui/orvik_mark.h"
 #include "core/ui/orvik_wordmark.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <cmath>
 
 #include <algorithm>
 
@@ -24,6 +28,81 @@ NavBar::NavBar(NavEntry::Style style, QWidget* parent) : QWidget(parent), _style
         _mark = new OrvikMark(OvMetrics::sideNavMark, OvVessel::hub, this);
         _wordmark = new OrvikWordmark(QStringLiteral("HUB"), this);
     }
+    // Repaints under the bar come in bursts (a scroll, a row's progress): one capture each.
+    _recapture.setSingleShot(true);
+    _recapture.setInterval(OvMetrics::bottomNavBackdropMs);
+    connect(&_recapture, &QTimer::timeout, this, [this] {
+        _captureBackdrop();
+        update();
+    });
+}
+
+void NavBar::setBackdropSource(QWidget* pageArea) { _pageArea = pageArea; }
+
+void NavBar::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (_style == NavEntry::Style::bottom) {
+        qApp->installEventFilter(this);
+        _recapture.start();
+    }
+}
+
+void NavBar::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    qApp->removeEventFilter(this);
+    _recapture.stop();
+}
+
+void NavBar::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (_style == NavEntry::Style::bottom && isVisible())
+        _recapture.start();
+}
+
+bool NavBar::eventFilter(QObject* watched, QEvent* event) {
+    // A repaint inside the page area that reaches under the bar makes the glass stale.
+    if (event->type() == QEvent::Paint && !_capturing && _pageArea && parentWidget()) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (w == _pageArea || _pageArea->isAncestorOf(w))) {
+            const QRect area = static_cast<QPaintEvent*>(event)->rect().translated(w->mapTo(parentWidget(), QPoint()));
+            // A repaint that stays within the bar is the bar's own (the page shows through
+            // its corners), not a change of the page: capturing on it would never end.
+            if (area.intersects(geometry()) && !geometry().contains(area) && !_recapture.isActive())
+                _recapture.start();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void NavBar::_captureBackdrop() {
+    QWidget* shell = parentWidget();
+    if (_style != NavEntry::Style::bottom || !shell || _capturing || size().isEmpty())
+        return;
+    _capturing = true;
+    // A margin of three sigmas keeps the blur from fading at the bar's edges.
+    const int margin = static_cast<int>(std::ceil(3 * OvMetrics::glassBlurSigma));
+    const QRect area = geometry().adjusted(-margin, -margin, margin, margin) & shell->rect();
+    const double dpr = devicePixelRatioF();
+    QImage image(area.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(OvColor::c(OvColor::surface));
+    {
+        QPainter p(&image);
+        // The window's background (the shell itself is transparent), then the page area.
+        if (QWidget* base = shell->parentWidget())
+            base->render(&p, QPoint(), QRegion(area.translated(shell->pos())), QWidget::DrawWindowBackground);
+        if (_pageArea && _pageArea->isVisible()) {
+            const QRect source = area.translated(-_pageArea->pos()) & _pageArea->rect();
+            if (!source.isEmpty())
+                _pageArea->render(&p, _pageArea->pos() + source.topLeft() - area.topLeft(), QRegion(source),
+                                  QWidget::DrawChildren);
+        }
+    }
+    const QImage blurred = gaussianBlur(image, OvMetrics::glassBlurSigma * dpr);
+    _backdrop = blurred.copy(QRect((geometry().topLeft() - area.topLeft()) * dpr, size() * dpr));
+    _backdrop.setDevicePixelRatio(dpr);
+    ++_captures;
+    _capturing = false;
 }
 
 NavEntry* NavBar::entry(HubTab tab) const {
@@ -119,9 +198,18 @@ void NavBar::paintEvent(QPaintEvent*) {
         return;
     }
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double r = OvMetrics::bottomNavRadius;
+    QPainterPath shape;
+    shape.addRoundedRect(box, r, r);
+    if (!_backdrop.isNull()) {
+        p.save();
+        p.setClipPath(shape);
+        p.drawImage(QPointF(0, 0), _backdrop);
+        p.restore();
+    }
     p.setPen(QPen(OvColor::c(OvColor::outline), 1));
     p.setBrush(OvColor::c(OvColor::bottomNavFill));
-    p.drawRoundedRect(box, OvMetrics::bottomNavRadius, OvMetrics::bottomNavRadius);
+    p.drawPath(shape);
 }
 
 } // namespace orvik

@@ -2,6 +2,9 @@
 
 #include "app/nav_entry.h"
 
+#include <QImage>
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -35,12 +38,24 @@ public:
     NavEntry* entry(HubTab tab) const;
     std::vector<NavEntry*> entries() const;
 
+    // The bottom bar's glass: what the page area shows beneath it, blurred. Captured again
+    // when the page repaints an area that reaches beyond the bar (a scroll, a new row) or
+    // the bar moves; never for the bar's own repaints.
+    void setBackdropSource(QWidget* pageArea);
+    const QImage& backdrop() const { return _backdrop; }
+    int backdropCaptures() const { return _captures; }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _place();
+    void _captureBackdrop();
 
     NavEntry::Style _style;
     OrvikMark* _mark = nullptr;
@@ -48,6 +63,11 @@ private:
     std::map<HubTab, NavEntry*> _entries;
     std::vector<HubTab> _order;
     bool _incident = false;
+    QPointer<QWidget> _pageArea;
+    QImage _backdrop;
+    QTimer _recapture;
+    bool _capturing = false;
+    int _captures = 0;
 };
 
 } // namespace orvik

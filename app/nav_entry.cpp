@@ -1,5 +1,6 @@
 #include "app/nav_entry.h"
 
+#include "app/nav_bar.h"
 #include "app/nav_icons.h"
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
@@ -7,6 +8,7 @@
 
 #include <QAccessibleWidget>
 #include <QEnterEvent>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -131,6 +133,26 @@ void NavEntry::setDot(bool shown) {
 }
 
 void NavEntry::activate() { HubNav::instance().open(_tab); }
+
+void NavEntry::keyPressEvent(QKeyEvent* event) {
+    // The arrows along the navigation move the focus between its entries, as in a tab list.
+    const bool side = _style == Style::side;
+    const int key = event->key();
+    const int step = key == (side ? Qt::Key_Down : Qt::Key_Right) ? 1 : key == (side ? Qt::Key_Up : Qt::Key_Left) ? -1 : 0;
+    auto* bar = qobject_cast<NavBar*>(parentWidget());
+    if (step == 0 || !bar || event->modifiers() != Qt::NoModifier) {
+        OvControl::keyPressEvent(event);
+        return;
+    }
+    const auto entries = bar->entries();
+    const auto it = std::find(entries.begin(), entries.end(), this);
+    if (it != entries.end()) {
+        const int n = static_cast<int>(entries.size());
+        const int at = static_cast<int>(it - entries.begin());
+        entries[static_cast<size_t>((at + step + n) % n)]->setFocus(Qt::TabFocusReason);
+    }
+    event->accept();
+}
 
 void NavEntry::enterEvent(QEnterEvent* event) {
     _hover = true;

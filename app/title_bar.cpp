@@ -5,6 +5,7 @@
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWindow>
@@ -98,32 +99,47 @@ void TitleBar::mousePressEvent(QMouseEvent* event) {
         return;
     }
     event->accept();
-    QWindow* handle = window()->windowHandle();
-    // The window manager moves the window (snapping, other screens, its own feedback);
-    // by hand only where it cannot.
-    if (handle && handle->startSystemMove())
-        return;
-    _manualDrag = !window()->isMaximized();
-    _dragOffset = event->globalPosition().toPoint() - window()->frameGeometry().topLeft();
+    // The move starts once the mouse travels: a move started on the press would take the
+    // pointer from the window and swallow the second click of a double click.
+    _pressed = true;
+    _pressAt = event->globalPosition().toPoint();
 }
 
 void TitleBar::mouseMoveEvent(QMouseEvent* event) {
-    if (_manualDrag && (event->buttons() & Qt::LeftButton)) {
-        window()->move(event->globalPosition().toPoint() - _dragOffset);
-        event->accept();
+    if (!(event->buttons() & Qt::LeftButton) || !_pressed) {
+        QWidget::mouseMoveEvent(event);
         return;
     }
-    QWidget::mouseMoveEvent(event);
+    event->accept();
+    const QPoint at = event->globalPosition().toPoint();
+    if (!_manualDrag) {
+        if ((at - _pressAt).manhattanLength() < QApplication::startDragDistance())
+            return;
+        // The window manager moves the window (snapping, other screens, its own feedback);
+        // by hand only where it cannot.
+        QWindow* handle = window()->windowHandle();
+        if (handle && handle->startSystemMove()) {
+            _pressed = false;
+            return;
+        }
+        if (window()->isMaximized())
+            return;
+        _manualDrag = true;
+        _dragOffset = _pressAt - window()->frameGeometry().topLeft();
+    }
+    window()->move(at - _dragOffset);
 }
 
 void TitleBar::mouseReleaseEvent(QMouseEvent* event) {
     _manualDrag = false;
+    _pressed = false;
     QWidget::mouseReleaseEvent(event);
 }
 
 void TitleBar::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         _manualDrag = false;
+        _pressed = false;
         toggleMaximized(window());
         event->accept();
         return;

@@ -52,7 +52,9 @@ protected:
 private:
     TitleButton* _buttons[3];
     // A move by hand where the window manager cannot move the window itself.
+    bool _pressed = false;
     bool _manualDrag = false;
+    QPoint _pressAt;
     QPoint _dragOffset;
 };
 

@@ -24,6 +24,7 @@ inline constexpr int bottomNavHeight = 72, bottomNavRadius = 24;
 inline constexpr int bottomNavSideMargin = 14, bottomNavBottomMargin = 22;
 inline constexpr int bottomNavEntryWidth = 64, bottomNavIcon = 22, bottomNavIconTop = 14, bottomNavLabelGap = 6;
 inline constexpr int bottomNavLabelSize = 10, bottomNavLabelFade = 12;
+inline constexpr int bottomNavBackdropMs = 16; // repaints beneath the bar coalesce into one capture
 inline constexpr int resizeGrip = 4, resizeCorner = 12;
 
 // Page frame paddings.

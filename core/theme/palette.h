@@ -83,7 +83,7 @@ inline constexpr QRgb navSelectedFill = 0x29C21E4A; // primary at 16 %
 inline constexpr QRgb navSelectedBorder = 0x47C21E4A; // primary at 28 %
 inline constexpr QRgb navHoverFill = 0x0AFFFFFF;
 inline constexpr QRgb navDivider = hairline;
-inline constexpr QRgb bottomNavFill = 0xD91A0008; // panel at 85 %
+inline constexpr QRgb bottomNavFill = 0xB81A0008; // panel at 72 %, over the blurred page
 inline constexpr QRgb titleButtonHover = 0x14FFFFFF;
 inline constexpr QRgb titleCloseHover = 0xFFC42B1C; // the platforms' own close red
 

@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -119,8 +120,9 @@ TEST_F(ShellTest, BelowSevenHundredTwentyTheBottomBarReplacesTitleBarAndSideNavi
         EXPECT_EQ(s->bottomNav()->isVisible(), c.phone);
         const QRect page = s->page()->parentWidget()->geometry();
         if (c.phone) {
-            // The page fills the window; the bar floats over it, 14 px from the sides, 22 above the bottom.
-            EXPECT_EQ(page, QRect(0, 0, c.width, 800));
+            // The page fills the window (short of the right edge's resize grip, so the page's
+            // scroll bar stays whole); the bar floats over it, 14 px from the sides, 22 above the bottom.
+            EXPECT_EQ(page, QRect(0, 0, c.width - 4, 800));
             EXPECT_EQ(s->bottomNav()->geometry(), QRect(14, 800 - 22 - 72, c.width - 28, 72));
             for (NavEntry* e : s->bottomNav()->entries()) {
                 EXPECT_EQ(e->size(), QSize(64, 72));
@@ -129,12 +131,17 @@ TEST_F(ShellTest, BelowSevenHundredTwentyTheBottomBarReplacesTitleBarAndSideNavi
         } else {
             EXPECT_EQ(s->titleBar()->geometry(), QRect(0, 0, c.width, 40));
             EXPECT_EQ(s->sideNav()->geometry(), QRect(0, 40, 232, 760));
-            EXPECT_EQ(page, QRect(232, 40, c.width - 232, 760));
+            EXPECT_EQ(page, QRect(232, 40, c.width - 232 - 4, 760));
             for (auto kind : {TitleButton::Kind::minimize, TitleButton::Kind::maximize, TitleButton::Kind::close})
                 EXPECT_EQ(s->titleBar()->button(kind)->size(), QSize(46, 40));
             EXPECT_EQ(s->titleBar()->button(TitleButton::Kind::close)->geometry().right(), c.width - 1);
         }
         EXPECT_EQ(s->page()->geometry(), QRect(QPoint(), page.size()));
+        // The right edge's grip lies beside the page, not over its scroll bar.
+        for (auto* grip : s->findChildren<QWidget*>(QStringLiteral("resizeGrip")))
+            if (grip->geometry().right() == c.width - 1 && grip->height() > 12) {
+                EXPECT_FALSE(grip->geometry().intersects(page));
+            }
     }
 }
 
@@ -246,13 +253,32 @@ TEST_F(ShellTest, EntriesArePageTabsOrButtonsWithTheShownOneSelected) {
     EXPECT_EQ(HubNav::instance().tab(), HubTab::settings);
 }
 
-TEST_F(ShellTest, SpaceAndEnterOnAnEntryOpenItsTab) {
+TEST_F(ShellTest, SpaceAndEnterOpenAnEntrysTabAndArrowsMoveAlongTheNavigation) {
     auto s = shell();
+    s->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(s.get()));
     NavEntry* news = s->sideNav()->entry(HubTab::news);
     QTest::keyClick(news, Qt::Key_Space);
     EXPECT_EQ(HubNav::instance().tab(), HubTab::news);
     QTest::keyClick(s->sideNav()->entry(HubTab::status), Qt::Key_Return);
     EXPECT_EQ(HubNav::instance().tab(), HubTab::status);
+
+    // Up and down in the side column, wrapping; the focus moves, the tab does not.
+    NavEntry* apps = s->sideNav()->entry(HubTab::programs);
+    apps->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(apps, Qt::Key_Up);
+    EXPECT_TRUE(s->sideNav()->entry(HubTab::settings)->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(apps->hasFocus());
+    QTest::keyClick(apps, Qt::Key_Down);
+    EXPECT_TRUE(s->sideNav()->entry(HubTab::status)->hasFocus());
+    EXPECT_EQ(HubNav::instance().tab(), HubTab::status);
+    // Left and right along the bottom bar.
+    s->resize(400, 800);
+    NavEntry* bottomApps = s->bottomNav()->entry(HubTab::programs);
+    bottomApps->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(bottomApps, Qt::Key_Right);
+    EXPECT_TRUE(s->bottomNav()->entry(HubTab::status)->hasFocus());
 }
 
 TEST_F(ShellTest, TheHighlightMovesOverTwoHundredMilliseconds) {
@@ -269,6 +295,20 @@ TEST_F(ShellTest, TheHighlightMovesOverTwoHundredMilliseconds) {
     QTest::qWait(180);
     EXPECT_EQ(news->highlight(), 1.0);
     EXPECT_EQ(apps->highlight(), 0.0);
+}
+
+TEST_F(ShellTest, DoubleClickOnTheTitleBarAndTheMaximiseButtonToggleMaximised) {
+    auto s = shell();
+    TitleBar* bar = s->titleBar();
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(300, 20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->isMaximized(); }, 1000));
+    QTest::mouseDClick(bar, Qt::LeftButton, {}, QPoint(300, 20));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->isMaximized(); }, 1000));
+    TitleButton* maximize = bar->button(TitleButton::Kind::maximize);
+    QTest::mouseClick(maximize, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return s->isMaximized(); }, 1000));
+    QTest::keyClick(maximize, Qt::Key_Space);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !s->isMaximized(); }, 1000));
 }
 
 TEST_F(ShellTest, ControlDigitsOpenTabsInDisplayOrderAndControlTabCycles) {
@@ -323,6 +363,44 @@ TEST_F(ShellTest, ALanguageSwitchRelabelsEverythingAndOtherSettingsRebuildNothin
     EXPECT_TRUE(app.shell()->isVisible());
     dropDeferred();
     EXPECT_FALSE(ru);
+}
+
+// A plain area painted in one colour, standing for a page.
+class Swatch : public QWidget {
+public:
+    using QWidget::QWidget;
+    QColor color = Qt::red;
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), color); }
+};
+
+TEST(BottomBarGlass, ShowsThePageBeneathBlurredAndFollowsItsRepaints) {
+    QWidget shell;
+    shell.resize(400, 300);
+    auto* page = new Swatch(&shell);
+    page->setGeometry(shell.rect());
+    auto* bar = new NavBar(NavEntry::Style::bottom, &shell);
+    bar->setBackdropSource(page);
+    bar->setGeometry(14, 200, 372, 72);
+    shell.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->backdropCaptures() > 0; }, 1000));
+    const auto centre = [&] { return bar->backdrop().pixelColor(bar->backdrop().rect().center()); };
+    EXPECT_GT(centre().red(), 200);
+    EXPECT_LT(centre().blue(), 60);
+
+    // The page repaints in another colour: the glass follows, once per burst.
+    const int before = bar->backdropCaptures();
+    page->color = Qt::blue;
+    page->update();
+    page->repaint();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return centre().blue() > 200; }, 1000));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->backdropCaptures(), before + 1);
+    // The bar's own repaints capture nothing.
+    bar->repaint();
+    QTest::qWait(50);
+    EXPECT_EQ(bar->backdropCaptures(), before + 1);
 }
 
 TEST(MainWindowClose, EndsTheHubUnlessSomethingInterceptsTheClose) {
