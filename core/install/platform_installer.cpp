@@ -2,6 +2,7 @@
 
 #include "core/catalog/catalog.h"
 #include "core/l10n/l10n.h"
+#include "platform/win32/launch_rules.h"
 
 namespace orvik {
 
@@ -13,7 +14,8 @@ std::shared_ptr<PlatformInstaller>& currentSlot() {
 }
 
 QString failedText(qint64 code) {
-    if (code < 0) {
+    const auto outcome = win32::classifyProcessResult(code);
+    if (outcome == win32::ProcessOutcome::notStarted || outcome == win32::ProcessOutcome::declined) {
         const QString n = QString::number(-code);
         return orvik::tr(QStringLiteral("Не удалось запустить установщик (код %1)").arg(n),
                          QStringLiteral("Could not start the installer (code %1)").arg(n));

@@ -2,6 +2,7 @@
 
 #include "core/install/platform_installer.h"
 #include "core/l10n/l10n.h"
+#include "platform/win32/launch_rules.h"
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
@@ -21,7 +22,6 @@ namespace orvik {
 
 namespace {
 
-constexpr qint64 declinedPrompt = -1223; // ERROR_CANCELLED, negated
 
 QString cannotStart(const QString& path) {
     return orvik::tr(QStringLiteral("Не удалось запустить %1").arg(path), QStringLiteral("Could not start %1").arg(path));
@@ -76,9 +76,12 @@ private:
 } // namespace
 
 void checkProcessResult(qint64 result) {
-    if (result == 0) return;
-    if (result == declinedPrompt) throw InstallCancelled();
-    throw InstallFailed(result);
+    switch (win32::classifyProcessResult(result)) {
+    case win32::ProcessOutcome::success: return;
+    case win32::ProcessOutcome::declined: throw InstallCancelled();
+    case win32::ProcessOutcome::notStarted:
+    case win32::ProcessOutcome::failed: throw InstallFailed(result);
+    }
 }
 
 SystemProcessLauncher::~SystemProcessLauncher() = default;

@@ -25,4 +25,7 @@ private:
     void* _handle = nullptr;
 };
 
+// Writes the file's data through to the disk (FlushFileBuffers on a handle of its own).
+bool flushFileToDisk(const std::wstring& path);
+
 } // namespace orvik::win32

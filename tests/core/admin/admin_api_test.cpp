@@ -9,6 +9,7 @@
 #include "tests/support/test_https_server.h"
 #include "tests/support/test_tls.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
@@ -239,6 +240,58 @@ TEST_F(AdminApiTest, TransportFailuresGiveTheNetworkTextButTheIpChangeItsOwn) {
         FAIL();
     } catch (const AdminFailure& f) {
         EXPECT_EQ(f.message(), "No connection to the status server.");
+    }
+}
+
+TEST_F(AdminApiTest, ActionsWaitForTheLongDeadlineEverythingElseForTheShortOne) {
+    signInLocally();
+    api.requestTimeout = 150ms;
+    api.actionTimeout = 3s;
+    const QByteArray ok = R"({"ok":true,"message":{"ru":"Готово","en":"Done"}})";
+    // Every answer comes after 800 ms: past the short deadline, well within the long one.
+    const auto late = [](const QByteArray& body) {
+        auto r = test::TestResponse::json(body);
+        r.delayMs = 800;
+        return r;
+    };
+    answer("/api/v1/admin/server", late(kServerBody));
+    answer("/api/v1/admin/log", late(R"({"lines":[]})"));
+    answer("/api/v1/admin/actions", late(ok));
+    answer("/api/v1/auth/orvikid", late(R"({"token":"ohs_new","expiresAt":"2099-12-22T10:00:00Z","name":null})"));
+    answer("/api/v1/auth/logout", late(""));
+    struct Case {
+        const char* operation;
+        std::function<void()> call;
+        bool longDeadline;
+    };
+    const Case cases[] = {
+        {"server", [&] { test::await(api.server()); }, false},
+        {"log", [&] { test::await(api.log()); }, false},
+        {"signIn", [&] { test::await(api.signIn("a.b.c")); }, false},
+        {"restart", [&] { test::await(api.restart("xray")); }, true},
+        {"changeIp", [&] { test::await(api.changeIp(150)); }, true},
+        {"rknCheck", [&] { test::await(api.rknCheck()); }, true},
+        {"signOut", [&] { test::await(api.signOut()); }, false}, // never fails: timed only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        server.dropConnections();
+        QElapsedTimer t;
+        t.start();
+        bool failed = false;
+        try {
+            c.call();
+        } catch (const AdminFailure&) {
+            failed = true;
+        }
+        const qint64 took = t.elapsed();
+        if (c.longDeadline) {
+            EXPECT_FALSE(failed);
+            EXPECT_GE(took, 800);
+        } else {
+            EXPECT_LT(took, 700) << "waited past the short deadline";
+            EXPECT_EQ(failed, std::string(c.operation) != "signOut");
+        }
     }
 }
 

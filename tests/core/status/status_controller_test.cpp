@@ -302,14 +302,14 @@ TEST_F(StatusControllerTest, ALateReportTouchesOnlyTheCheckThatSentIt) {
     int reports = 0;
     server.route("/api/v1/reports", [&reports](const test::TestRequest&) {
         auto r = test::TestResponse::text("", 204);
-        r.delayMs = ++reports == 1 ? 300 : 0; // the first report answers late
+        r.delayMs = ++reports == 1 ? 200 : 0; // the first report answers late
         return r;
     });
     auto first = controller->checkNetwork();
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller->reportState() == ReportState::sending; }, 3000));
 
     // The second check runs while the first one's report is still out.
-    probeDelay = 600ms;
+    probeDelay = 1500ms;
     QList<ReportState> whileChecking;
     QObject::connect(controller.get(), &StatusController::changed, [&] {
         if (controller->checking())

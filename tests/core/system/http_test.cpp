@@ -135,8 +135,9 @@ TEST_P(HttpExchangeLimit, StopsReadingPastTheLimit) {
     EXPECT_FALSE(r.answered());
     EXPECT_TRUE(r.body.isEmpty());
     EXPECT_LT(t.elapsed(), 5000); // not the deadline
-    // The sender was stopped long before the end of the body (it keeps about 1 MiB queued).
-    EXPECT_LT(*produced, 16 * 1024 * 1024);
+    // The sender was stopped long before the end of the body (what it produced includes
+    // what the loopback socket buffers hold).
+    EXPECT_LT(*produced, std::max<qint64>(c.bodySize / 4, 1024 * 1024));
 }
 
 INSTANTIATE_TEST_SUITE_P(
