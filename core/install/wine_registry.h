@@ -24,7 +24,7 @@ namespace orvik {
 class WineRegistry : public Win32Registry {
 public:
     explicit WineRegistry(std::shared_ptr<WinePrefix> prefix,
-                          std::chrono::milliseconds answerDeadline = std::chrono::seconds(15));
+                          std::chrono::milliseconds answerDeadline = std::chrono::seconds(30));
     ~WineRegistry() override;
 
     std::optional<QMap<QString, QString>> read(RegHive hive, const QString& path,
