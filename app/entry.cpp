@@ -48,6 +48,9 @@ extern "C" ORVIK_EXPORT int orvik_hub_entry(int argc, const char* const* argv, c
     static char* qtArgv[] = {programName, nullptr};
     QApplication app(qtArgc, qtArgv);
     QApplication::setApplicationName(QStringLiteral("Orvik Hub"));
+    // Lets Wayland compositors match the window to the installed orvik-hub.desktop (X11
+    // matches it through StartupWMClass).
+    QGuiApplication::setDesktopFileName(QStringLiteral("orvik-hub"));
     QApplication::setQuitOnLastWindowClosed(false);
 
     QStringList args;

@@ -10,6 +10,8 @@
 #include "core/status/status_controller.h"
 #include "core/system/app_paths.h"
 #include "core/theme/theme.h"
+#include "features/background/hub_background.h"
+#include "features/background/single_instance.h"
 #include "features/programs/programs.h"
 
 #ifdef ORVIK_DEV
@@ -51,6 +53,9 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     // 1. The toolkit is up: the entry created the application object before calling us.
     // 2. Data directory.
     co_await AppPaths::init();
+    // One hub per data directory: a second start hands its arguments over and ends here.
+    if (!claimSingleHub(AppPaths::dataDir(), args))
+        co_return;
     // 3. Settings, before the first text is produced.
     AppSettings::instance().load();
     // 4. Owner session.
@@ -81,6 +86,8 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     // 10. The programs controller: the hub's own version, rows from the cached catalog.
     co_await Programs::instance().init();
     StatusController::instance().hubVersion = [] { return Programs::instance().versionText(); };
+    // 11. The background: tray, notifications, close to the tray, check timer, status watch.
+    co_await HubBackground::instance().init(&window);
     // 12. A fresh catalog in the background; its end reaches the service's listeners.
     CatalogService::instance().refresh();
     // The browser sign-in ends with the hub's window in front again.

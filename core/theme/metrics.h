@@ -33,6 +33,21 @@ inline constexpr int pagePhoneLeft = 20, pagePhoneTop = 28, pagePhoneRight = 20,
 inline constexpr int pageSubtitleGap = 8;
 inline constexpr int pageChildrenGap = 32, pagePhoneChildrenGap = 24;
 
+// Server screen.
+inline constexpr int serverFigureMinWidth = 160, serverFigureGap = 24, serverFigureLineGap = 4;
+inline constexpr int serverSideWidth = 360, serverSideGap = 48, serverSplitGap = 40, serverPhoneGap = 32;
+inline constexpr int serverBlockGap = 24, serverHeadingGap = 12;
+inline constexpr int serverRowPaddingV = 10, serverRowGap = 10;
+inline constexpr int serverPanelRadius = 18, serverPanelPadding = 18;
+inline constexpr int serverJournalTimeWidth = 48, serverJournalGap = 8;
+inline constexpr int serverServicesMinWidth = 320; // below this beside the side column, one column
+
+// Settings screen.
+inline constexpr int settingRowPaddingV = 16, settingRowGap = 24, settingTextGap = 4;
+inline constexpr int settingDescriptionMaxWidth = 560;
+inline constexpr int settingTextMinWidth = 280; // narrower: the control goes below the texts
+inline constexpr int settingAboutGap = 32, settingAboutLineGap = 6, settingOwnerGap = 16;
+
 // Buttons.
 inline constexpr int buttonHeight = 42, buttonCompactHeight = 34;
 inline constexpr int buttonPadding = 18, buttonCompactPadding = 12;

@@ -29,6 +29,7 @@ TextStyle textStyle(TextRole role) {
     case TextRole::displayPhone: return {display, 26, 32, 500, 0, on};
     case TextRole::headline: return {display, 22, 30, 500, 0, on};
     case TextRole::figure: return {OvFonts::displayFigures(), 22, 32, 500, 0, on, true};
+    case TextRole::figurePhone: return {OvFonts::displayFigures(), 18, 26, 500, 0, on, true};
     case TextRole::title: return {display, 18, 26, 500, 0, on};
     case TextRole::lead: return {text, 17, 26, 400, 0, on};
     case TextRole::body: return {text, 15, 22, 400, 0, on};

@@ -20,6 +20,7 @@ enum class TextRole {
     captionFigures,
     small,
     mono,
+    figurePhone, // figure on the phone layout
 };
 
 struct TextStyle {

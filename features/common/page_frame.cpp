@@ -77,6 +77,7 @@ void PageFrame::setSubtitle(const QString& subtitle) {
         _subtitle->setObjectName(QStringLiteral("pageSubtitle"));
         _subtitle->setColor(OvColor::c(OvColor::textMuted));
         _column->insertWidget(2, _subtitle);
+        _subtitle->show();
         _gapIndex += 2;
         return;
     }

@@ -72,8 +72,10 @@ void NewsPage::_sync() {
     const QSet<QString> wanted(keys.cbegin(), keys.cend());
     for (auto it = _items.begin(); it != _items.end();) {
         if (!wanted.contains(it.key())) {
+            // Later: the row may be the one whose action led here.
             _feedColumn->removeWidget(it.value());
-            delete it.value();
+            it.value()->hide();
+            it.value()->deleteLater();
             it = _items.erase(it);
         } else {
             ++it;

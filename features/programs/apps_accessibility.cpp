@@ -36,6 +36,17 @@ public:
 
     QStringList actionNames() const override { return {pressAction(), toggleAction()}; }
 
+    // Only the parts the row shows now: a row without an action has no nameless button
+    // hidden in it, a closed row no "Remove".
+    int childCount() const override { return int(_shownChildren().size()); }
+    QAccessibleInterface* child(int index) const override {
+        const QList<QWidget*> shown = _shownChildren();
+        return index >= 0 && index < shown.size() ? QAccessible::queryAccessibleInterface(shown[index]) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        return child ? int(_shownChildren().indexOf(qobject_cast<QWidget*>(child->object()))) : -1;
+    }
+
     void doAction(const QString& name) override {
         if (name != pressAction() && name != toggleAction())
             return;
@@ -48,6 +59,15 @@ public:
                     target->activate();
             },
             Qt::QueuedConnection);
+    }
+
+private:
+    QList<QWidget*> _shownChildren() const {
+        QList<QWidget*> out;
+        for (QObject* o : widget()->children())
+            if (auto* w = qobject_cast<QWidget*>(o); w && !w->isWindow() && w->isVisibleTo(widget()))
+                out << w;
+        return out;
     }
 };
 

@@ -19,7 +19,7 @@ ProgramList::ProgramList(Programs& programs, QWidget* parent) : QWidget(parent),
     _column->setSpacing(0);
 }
 
-void ProgramList::sync(const std::vector<CatalogProduct>& products, const StateOf& stateOf,
+bool ProgramList::sync(const std::vector<CatalogProduct>& products, const StateOf& stateOf,
                        const ContextOf& contextOf) {
     // The catalog allows the same id twice; the second one gets its own key.
     QStringList keys;
@@ -31,8 +31,10 @@ void ProgramList::sync(const std::vector<CatalogProduct>& products, const StateO
     const QSet<QString> wanted(keys.cbegin(), keys.cend());
     for (auto it = _rows.begin(); it != _rows.end();) {
         if (!wanted.contains(it.key())) {
+            // Later: the row may be the one whose action led here.
             _column->removeWidget(it.value());
-            delete it.value();
+            it.value()->hide();
+            it.value()->deleteLater();
             it = _rows.erase(it);
         } else {
             ++it;
@@ -55,10 +57,11 @@ void ProgramList::sync(const std::vector<CatalogProduct>& products, const StateO
             row->show();
         order << row;
     }
-    if (order != _order) {
-        _order = order;
-        update();
-    }
+    if (order == _order)
+        return false;
+    _order = order;
+    update();
+    return true;
 }
 
 bool ProgramList::animating() const {

@@ -24,7 +24,8 @@ public:
 
     explicit ProgramList(Programs& programs, QWidget* parent = nullptr);
 
-    void sync(const std::vector<CatalogProduct>& products, const StateOf& stateOf, const ContextOf& contextOf);
+    // True when rows were added, moved or removed.
+    bool sync(const std::vector<CatalogProduct>& products, const StateOf& stateOf, const ContextOf& contextOf);
 
     // In display order.
     QList<ProgramRow*> rows() const { return _order; }

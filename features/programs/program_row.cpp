@@ -19,6 +19,7 @@
 #include <QVariantAnimation>
 
 #include <cmath>
+#include <tuple>
 
 namespace orvik {
 
@@ -109,7 +110,12 @@ ProgramRow::ProgramRow(Programs& programs, const CatalogProduct& product, QWidge
     _status = new OvText({}, TextRole::captionFigures, _statusHolder);
     _status->setObjectName(QStringLiteral("programStatusText"));
     _status->setMaxLines(3);
-    statusLine->addWidget(_dot, 0, Qt::AlignVCenter);
+    // The dot sits on the first line of a text that may wrap (an error).
+    auto* dotBox = new QVBoxLayout;
+    dotBox->setContentsMargins(0, (int(textStyle(TextRole::captionFigures).lineHeight) - dotSize) / 2, 0, 0);
+    dotBox->addWidget(_dot);
+    dotBox->addStretch(1);
+    statusLine->addLayout(dotBox);
     statusLine->addWidget(_status, 1);
     statusColumn->addLayout(statusLine);
     _progress = new ProgressView(_statusHolder);

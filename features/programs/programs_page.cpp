@@ -139,12 +139,21 @@ void ProgramsPage::_sync() {
     const bool windows = _programs.isWindows();
     const bool phone = _phone;
     Programs& programs = _programs;
-    _list->sync(
+    const bool rowsChanged = _list->sync(
         _programs.products(), [&programs](const CatalogProduct& p) { return programs.stateOf(p); },
         [&programs, anyBusy, windows, phone](const CatalogProduct& p) {
             return RowContext{phone, windows, anyBusy, programs.supports(p)};
         });
     setShown(_list, hasCatalog);
+    if (rowsChanged) {
+        // Rows come and go after the page was built; Tab follows the screen's order.
+        QList<QWidget*> chain{_updateBlock->button()};
+        for (ProgramRow* row : _list->rows())
+            chain << row << row->action() << row->removeAction();
+        chain << _check;
+        for (qsizetype i = 1; i < chain.size(); ++i)
+            QWidget::setTabOrder(chain[i - 1], chain[i]);
+    }
 
     setShown(_footer, hasCatalog);
     TextAction::Action check;

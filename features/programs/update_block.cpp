@@ -65,7 +65,8 @@ UpdateBlock::UpdateBlock(Programs& programs, QWidget* parent) : QWidget(parent),
     _column->addSpacing(4);
     _column->addWidget(_progress);
 
-    _button = new OvButton({}, [this] { _pressed(); }, OvButtonKind::primary, false, false, this);
+    _button = new OvButton(orvik::tr("Обновить", "Update"), [this] { _pressed(); }, OvButtonKind::primary, false,
+                           false, this);
     _button->setObjectName(QStringLiteral("updateButton"));
 }
 
@@ -91,14 +92,16 @@ void UpdateBlock::_applyLayout(bool phone) {
     const int padding = phone ? updateBlockPaddingPhone : updateBlockPadding;
     layout()->setContentsMargins(padding, padding, padding, padding);
     _icon->setMarkSize(phone ? updateBlockIconPhone : updateBlockIcon);
+    // Spacing rather than spacers: a hidden icon (the list form) takes its gap with it.
+    _row->setSpacing(phone ? programIconGapPhone : updateBlockGap);
     _row->addWidget(_icon, 0, Qt::AlignTop);
-    _row->addSpacing(phone ? programIconGapPhone : updateBlockGap);
     _row->addLayout(_column, 1);
     if (phone) {
+        _bottom->setContentsMargins(0, updateBlockGap, 0, 0);
         _bottom->addWidget(_button, 0, Qt::AlignLeft);
         _bottom->addStretch(1);
     } else {
-        _row->addSpacing(updateBlockGap);
+        _bottom->setContentsMargins(0, 0, 0, 0);
         _row->addWidget(_button, 0, Qt::AlignVCenter);
     }
 }

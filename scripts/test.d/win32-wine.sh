@@ -35,7 +35,8 @@ trap 'wineserver -k >/dev/null 2>&1; wineserver -w >/dev/null 2>&1 || true' EXIT
 # Windows); a MinGW syntax pass over them against Qt's headers keeps them free of Linux-isms.
 qt_inc="$(dirname "$(find /usr/include -maxdepth 3 -type d -name QtCore -path '*qt6*' | head -1)")"
 mkdir -p build/win32-syntax/include && ln -sfn /usr/include/nlohmann build/win32-syntax/include/nlohmann
-for file in core/system/*_win.cpp core/install/*_win.cpp core/admin/*_win.cpp features/settings/*_win.cpp; do
+for file in core/system/*_win.cpp core/install/*_win.cpp core/admin/*_win.cpp features/settings/*_win.cpp \
+    features/background/*_win.cpp; do
   [ -e "$file" ] || continue
   x86_64-w64-mingw32-g++-posix -std=c++20 -fcoroutines -fsyntax-only -w \
     -DUNICODE -D_UNICODE -DNOMINMAX -I. -I"$qt_inc" -I"$qt_inc/QtCore" -I"$qt_inc/QtConcurrent" \

@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
@@ -286,14 +287,19 @@ TEST_F(ShellTest, TheHighlightMovesOverTwoHundredMilliseconds) {
     NavEntry* apps = s->sideNav()->entry(HubTab::programs);
     NavEntry* news = s->sideNav()->entry(HubTab::news);
     EXPECT_EQ(apps->highlight(), 1.0);
+    QElapsedTimer clock;
+    clock.start();
     HubNav::instance().open(HubTab::news);
     EXPECT_LT(news->highlight(), 1.0);
     EXPECT_GT(apps->highlight(), 0.0);
-    QTest::qWait(100);
-    EXPECT_GT(news->highlight(), 0.0);
-    EXPECT_LT(news->highlight(), 1.0);
-    QTest::qWait(180);
-    EXPECT_EQ(news->highlight(), 1.0);
+    // Timed by the clock, not by waits: a loaded machine may deliver the frames late.
+    bool between = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        between |= news->highlight() > 0.0 && news->highlight() < 1.0;
+        return news->highlight() == 1.0;
+    }, 3000));
+    EXPECT_GE(clock.elapsed(), 190);
+    EXPECT_TRUE(between) << "no frame between the two states";
     EXPECT_EQ(apps->highlight(), 0.0);
 }
 

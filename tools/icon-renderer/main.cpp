@@ -1,6 +1,7 @@
 // icon-renderer ASSETS: writes ASSETS/app.ico (icon group 101: 16, 20, 24, 32, 40, 48, 64,
 // 128 and 256 px), ASSETS/tray.ico and ASSETS/icons/hicolor/NxN/apps/orvik-hub.png, all
-// painted from the brand mark with the hub vessel.
+// painted from the brand mark with the hub vessel (the tray icon on a disc of its own).
+#include "core/theme/palette.h"
 #include "core/ui/orvik_mark.h"
 
 #include <QBuffer>
@@ -8,8 +9,11 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
+#include <QPainterPath>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -28,8 +32,57 @@ QByteArray png(int size) {
     return bytes;
 }
 
+QByteArray encodePng(const QImage& image) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+// The tray's own rendering: the mark's arch and core in light on an opaque crimson disc
+// with a deep rim. A tray panel may be black, white or anything between; the translucent
+// brand mark drowns on both at 16 px, an opaque disc reads on all of them.
+QByteArray trayPng(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    const double s = size;
+    const double rim = std::max(1.0, s / 20);
+    const QPointF centre(s / 2, s / 2);
+    const double radius = s / 2 - rim / 2;
+    p.setPen(QPen(QColor::fromRgba(OvColor::primaryDeep), rim));
+    QLinearGradient fill(0, 0, 0, s);
+    fill.setColorAt(0, QColor::fromRgba(OvColor::primaryHover));
+    fill.setColorAt(1, QColor::fromRgba(OvColor::primary));
+    p.setBrush(fill);
+    p.drawEllipse(centre, radius, radius);
+
+    // The arch and its core in the mark's own units (arch 27..73 wide, 25..84 high), scaled
+    // to fill the disc and centred in it.
+    const double k = 0.8 * s / 100;
+    auto at = [&](double x, double y) { return QPointF(s / 2 + (x - 50) * k, s / 2 + (y - 54.5) * k); };
+    QPainterPath arch;
+    arch.moveTo(at(27, 84));
+    arch.lineTo(at(27, 48));
+    const QPointF topLeft = at(27, 25);
+    arch.arcTo(QRectF(topLeft, at(73, 71)), 180, -180);
+    arch.lineTo(at(73, 84));
+    const QColor light = QColor::fromRgba(OvColor::onSurface);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(light, std::max(1.5, 12 * k), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.drawPath(arch);
+    p.setPen(Qt::NoPen);
+    p.setBrush(light);
+    const double core = std::max(1.1, 8 * k);
+    p.drawEllipse(at(50, 62), core, core);
+    p.end();
+    return encodePng(image.convertToFormat(QImage::Format_ARGB32));
+}
+
 // An .ico with PNG-compressed 32-bit images (read by Windows Vista and later).
-bool writeIco(const QString& path, const std::vector<int>& sizes) {
+bool writeIco(const QString& path, const std::vector<int>& sizes, QByteArray (*render)(int) = png) {
     QByteArray out;
     auto u16 = [&out](quint16 v) {
         char b[2];
@@ -43,7 +96,7 @@ bool writeIco(const QString& path, const std::vector<int>& sizes) {
     };
     std::vector<QByteArray> images;
     for (int size : sizes)
-        images.push_back(png(size));
+        images.push_back(render(size));
     u16(0);
     u16(1);
     u16(static_cast<quint16>(sizes.size()));
@@ -78,7 +131,7 @@ int main(int argc, char** argv) {
     }
     const QDir assets(QString::fromLocal8Bit(argv[1]));
     bool ok = writeIco(assets.filePath(QStringLiteral("app.ico")), {16, 20, 24, 32, 40, 48, 64, 128, 256});
-    ok = writeIco(assets.filePath(QStringLiteral("tray.ico")), {16, 20, 24, 32, 40, 48, 64}) && ok;
+    ok = writeIco(assets.filePath(QStringLiteral("tray.ico")), {16, 20, 24, 32, 40, 48, 64}, trayPng) && ok;
     for (int size : {16, 24, 32, 48, 64, 128, 256}) {
         const QString dir = assets.filePath(QStringLiteral("icons/hicolor/%1x%1/apps").arg(size));
         QDir().mkpath(dir);
