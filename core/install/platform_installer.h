@@ -44,14 +44,20 @@ public:
 };
 
 // An installer or uninstaller that ran and failed (code >= 0, its exit code, read as an
-// unsigned 32-bit value on Windows) or could not be started (code < 0).
+// unsigned 32-bit value on Windows) or could not be started (code < 0); or one that was
+// ended by a signal (`crashed`, outside Windows).
 class InstallFailed : public HubError {
 public:
     explicit InstallFailed(qint64 code);
+    static InstallFailed crashed(int signal);
     qint64 code() const noexcept { return _code; }
+    // The signal that ended the program, when it crashed.
+    std::optional<int> signal() const noexcept { return _signal; }
 
 private:
+    InstallFailed(qint64 code, int signal);
     qint64 _code;
+    std::optional<int> _signal;
 };
 
 // The installer the whole hub talks to. `current()` starts as an UnsupportedInstaller;
