@@ -16,8 +16,9 @@ namespace orvik {
 
 struct CatalogProduct;
 
-// The steps of one install, reported in this order as each begins.
-enum class InstallStep { download, verify, install, done };
+// The steps of one install, reported in this order as each begins. `prepare` comes only
+// where the platform first sets itself up for installs (the Wine prefix on Linux).
+enum class InstallStep { prepare, download, verify, install, done };
 
 // What the registry says about an installed program. `version` is none when the
 // registered version does not parse.
