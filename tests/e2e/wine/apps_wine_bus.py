@@ -108,10 +108,7 @@ saw_progress = hub.wait_until(lambda: t("Установка", "Installing") in r
                               t("Загрузка", "Downloading") in row_label(NOTES), 15)
 hub.check(saw_progress, f"no progress in the row: {row_label(NOTES)!r}")
 toast = t("OrvikNotes установлена", "OrvikNotes is installed")
-if not hub.wait_until(lambda: [n for n in hub.find() if toast in n.name], 8):
-    # The window shows toasts only once a page has installed its toast host; the Apps page
-    # does not yet, so the toast is reported here instead of failing the flow.
-    print(f"NOTE: no {toast!r} toast on the bus (no toast host in the window)", flush=True)
+hub.check(hub.wait_until(lambda: [n for n in hub.find() if toast in n.name], 30), f"no {toast!r} toast")
 wait_label(NOTES, lambda label: "2.1.0" in label and NOT_INSTALLED not in label, 15)
 hub.check(hub.wait_until(lambda: button(NOTES, [OPEN]), 10), f"no Open in the row: {row_label(NOTES)!r}")
 
