@@ -8,6 +8,7 @@
 #include "core/status/status_watch.h"
 #include "core/theme/metrics.h"
 #include "core/ui/ov_layout.h"
+#include "core/ui/ov_toast.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -173,6 +174,8 @@ void HubShell::showEvent(QShowEvent* event) {
         _watchedWindow = w;
         w->installEventFilter(this);
     }
+    // The window's one toast host: every page's feedback goes there.
+    OvToastHost::install(w);
     _place();
     // The shown tab's entry holds the focus from the start (without a keyboard ring), so
     // Tab begins in the navigation and nothing else takes it on activation.
@@ -227,6 +230,9 @@ void HubShell::_place() {
     if (_page)
         _page->setGeometry(_pageHost->rect());
     WindowGrip::placeAll(this);
+    // Toasts float above the bottom navigation, never over it.
+    if (OvToastHost* toasts = OvToastHost::of(this))
+        toasts->setBottomInset(phone ? bottomNavBottomMargin + bottomNavHeight : 0);
 }
 
 } // namespace orvik

@@ -47,6 +47,14 @@ if [ -L "$root/usr/bin/orvik-hub" ] && [ "$(readlink -f "$root/usr/bin/orvik-hub
 else
   fail "layout: $(cd "$root" && find . -path ./usr/share -prune -o -print | sort | tr '\n' ' ')"
 fi
+# The Wine prefix's registry helper, where the build had MinGW to make it.
+if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+  if [ -s "$lib/data/orvik-registry.exe" ]; then
+    pass "layout: data/orvik-registry.exe for the Wine prefix"
+  else
+    fail "layout: no data/orvik-registry.exe, so an installed hub cannot install through Wine"
+  fi
+fi
 
 if out="$(desktop-file-validate "$desktop" 2>&1)" && [ -z "$out" ]; then
   pass "desktop-file-validate: orvik-hub.desktop passes"

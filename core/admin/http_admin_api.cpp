@@ -72,25 +72,32 @@ HttpAdminApi::HttpAdminApi(std::optional<QUrl> baseUrl, OwnerSession* session)
 QCoro::Task<std::optional<Json>> HttpAdminApi::_send(QByteArray method, QString path, SendOptions options) {
     QNetworkRequest request = vendorRequest(_base.resolved(QUrl(path)));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
+    std::optional<QString> sentToken;
     if (options.auth) {
-        const auto token = _session->token();
-        if (!token)
+        sentToken = _session->token();
+        if (!sentToken)
             throw AdminFailure(AdminError::unauthorized);
-        request.setRawHeader("authorization", "Bearer " + token->toUtf8());
+        request.setRawHeader("authorization", "Bearer " + sentToken->toUtf8());
     }
     QByteArray body;
     if (method == "POST" && options.body)
         body = dumpCompact(*options.body);
     // Tasks are named before co_await: g++ 12 mishandles temporaries inside a co_await
     // expression.
-    auto exchange = httpExchange(_client, request, method, body, options.timeout.value_or(requestTimeout));
+    auto exchange = httpExchange(_client, request, method, body, options.timeout.value_or(requestTimeout),
+                                 kMaxAdminAnswerBytes);
     const HttpResponse r = co_await std::move(exchange);
+    // An oversized answer is an unusable answer, whatever its status.
+    if (r.tooLarge())
+        throw AdminFailure(AdminError::server);
     if (!r.answered())
         throw AdminFailure(options.netError);
     if (r.status >= 200 && r.status <= 299)
         co_return _answerOf(r.body);
     const ErrorReply e = _errorOf(r.status, r.body);
-    if (e.error == AdminError::unauthorized && options.auth)
+    // Only the session whose token was refused ends: the owner may have signed in anew
+    // while this request was out.
+    if (e.error == AdminError::unauthorized && options.auth && _session->token() == sentToken)
         _session->clear();
     throw AdminFailure(e.error, e.message);
 }

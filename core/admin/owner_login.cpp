@@ -179,7 +179,10 @@ QCoro::Task<> OwnerLogin::signIn(AdminApi& api) {
     const QString idToken = co_await std::move(fetching);
     auto exchanging = api.signIn(idToken);
     const OwnerAuth auth = co_await std::move(exchanging);
-    target->start(auth.token, auth.expiresAt, auth.name);
+    // Success means a session that is active now; one that ended already (a lifetime of 0,
+    // a clock far ahead) is a failed sign-in.
+    if (!target->start(auth.token, auth.expiresAt, auth.name))
+        throw OwnerLoginException(QStringLiteral("exchange"), QStringLiteral("the session has already ended"));
 }
 
 QCoro::Task<QString> OwnerLogin::fetchIdToken() { return _fetch(_attempt()); }
@@ -230,8 +233,11 @@ QCoro::Task<QString> OwnerLogin::_fetch(std::shared_ptr<const Attempt> a) {
                                          {"redirect_uri", redirectUri},
                                          {"client_id", a->clientId},
                                          {"code_verifier", verifier}});
-    auto exchange = httpExchange(client, request, QByteArrayLiteral("POST"), body, a->tokenTimeout);
+    auto exchange = httpExchange(client, request, QByteArrayLiteral("POST"), body, a->tokenTimeout,
+                                 kMaxAdminAnswerBytes);
     const HttpResponse r = co_await std::move(exchange);
+    if (r.tooLarge())
+        throw OwnerLoginException("exchange", QStringLiteral("answer too large"));
     if (!r.answered())
         throw OwnerLoginException("network", r.timedOut() ? QStringLiteral("timeout") : r.errorText);
     if (r.status != 200)

@@ -59,8 +59,11 @@ std::optional<QString> OwnerSession::token() {
     return _token;
 }
 
-void OwnerSession::start(const QString& token, const QDateTime& expiresAt, const QString& name) {
+bool OwnerSession::start(const QString& token, const QDateTime& expiresAt, const QString& name) {
+    if (!expiresAt.isValid() || !(_clock() < expiresAt))
+        return false;
     _set(token, expiresAt, name, true);
+    return true;
 }
 
 void OwnerSession::_set(const QString& token, const QDateTime& expiresAt, const QString& name, bool persist) {
@@ -124,12 +127,18 @@ void OwnerSession::load() {
         const QString path = _store();
         if (!QFile::exists(path))
             return;
-        const auto bytes = readWholeFile(path);
+        const auto bytes = readWholeFile(path, kMaxSmallFileBytes);
         if (!bytes) {
             clear();
             return;
         }
-        const Json doc = parseJson(_unprotect(*bytes));
+        QByteArray plain;
+        try {
+            plain = _unprotect(*bytes);
+        } catch (const SessionKeyUnavailable&) {
+            return; // kept for a later start with the key at hand
+        }
+        const Json doc = parseJson(plain);
         if (!doc.is_object()) {
             clear();
             return;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/system/errors.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
@@ -10,6 +12,13 @@
 #include <optional>
 
 namespace orvik {
+
+// Raised by an unprotect step that cannot reach its key for now (the Secret Service absent
+// or locked): the stored session may well be good, it just cannot be opened in this run.
+class SessionKeyUnavailable : public HubError {
+public:
+    using HubError::HubError;
+};
 
 // The owner's sign-in: the session token issued by the admin API, its expiry and the
 // owner's display name. Survives restarts in "owner.session", sealed for the current user;
@@ -28,7 +37,9 @@ public:
 
     static OwnerSession& instance();
 
-    // Reads the stored session at start-up. Never throws; a bad file is deleted.
+    // Reads the stored session at start-up. Never throws; a bad file is deleted. A file whose
+    // key cannot be had in this run (SessionKeyUnavailable) is kept, and the run starts
+    // signed out.
     void load();
 
     // True while a token is set and its expiry lies ahead; reading it after the expiry
@@ -40,7 +51,8 @@ public:
     std::optional<QDateTime> expiresAt() const { return _expiresAt; }
 
     // Begins a session after a sign-in; kept in memory and, when protecting works, on disk.
-    void start(const QString& token, const QDateTime& expiresAt, const QString& name);
+    // A session whose expiry is not ahead is refused: nothing changes, false comes back.
+    bool start(const QString& token, const QDateTime& expiresAt, const QString& name);
     // Ends the session and deletes the file; notifies only when a token was set.
     void clear();
 

@@ -71,12 +71,17 @@ void ServerController::dispose() {
 QCoro::Task<> ServerController::load() {
     if (_loading || _disposed)
         co_return;
+    // Anything from here on may notify (this, or the session ending inside token()) and a
+    // listener may destroy this controller: what the load needs is taken first.
+    AdminApi* const api = _api;
+    QPointer<ServerController> self(this);
     _loading = true;
     _notify();
-    QPointer<ServerController> self(this);
+    if (!self)
+        co_return;
     auto failures = std::make_shared<Failures>();
-    auto serverTask = settle(_api->server(), failures);
-    auto logTask = settle(_api->log(), failures);
+    auto serverTask = settle(api->server(), failures);
+    auto logTask = settle(api->log(), failures);
     auto server = co_await std::move(serverTask);
     auto log = co_await std::move(logTask);
     if (!self)

@@ -1,6 +1,7 @@
 // The owner session file on Linux: sealed with a random key that the desktop's Secret
 // Service keeps for this user. Without a usable Secret Service protecting fails, so the
-// session lives for this run only.
+// session lives for this run only; a stored file is then kept (the keyring may unlock later)
+// and the run starts signed out. Only a file the key does not open is deleted.
 #include "core/admin/owner_session.h"
 #include "core/admin/session_seal.h"
 #include "core/system/errors.h"
@@ -25,7 +26,7 @@ QByteArray sessionKey(bool create) {
     const SecretServiceItem item = keyItem();
     const auto found = item.lookup();
     if (!found.reachable)
-        throw HubError(QStringLiteral("no Secret Service"));
+        throw SessionKeyUnavailable(QStringLiteral("no usable Secret Service"));
     if (found.secret) {
         if (auto key = decodeKey(*found.secret))
             return *key;

@@ -34,6 +34,8 @@ bool complete200(const HttpResponse& r) {
 QString statusText(const HttpResponse& r) {
     if (r.answered())
         return QString::number(r.status);
+    if (r.tooLarge())
+        return QStringLiteral("too large");
     return r.timedOut() ? QStringLiteral("timeout") : QStringLiteral("no answer");
 }
 
@@ -52,8 +54,8 @@ QCoro::Task<> CatalogService::loadCache() {
         const QString signaturePath = cachePath(kSignatureFile);
         if (!QFileInfo::exists(catalogPath) || !QFileInfo::exists(signaturePath))
             co_return;
-        const auto bytes = readWholeFile(catalogPath);
-        const auto signature = readWholeFile(signaturePath);
+        const auto bytes = readWholeFile(catalogPath, kMaxCatalogBytes);
+        const auto signature = readWholeFile(signaturePath, kMaxCatalogSignatureBytes);
         if (!bytes || !signature)
             co_return;
         auto catalog = std::make_shared<const Catalog>(verifyCatalog(*bytes, QString::fromUtf8(*signature)));
@@ -78,9 +80,9 @@ QCoro::Task<> CatalogService::refresh() {
         const QUrl base(Endpoints::current().catalogBase);
         // Both at once; each bounded by its own deadline.
         auto catalogTask = httpExchange(_client, vendorRequest(base.resolved(QUrl(kCatalogFile))), "GET", {},
-                                        _requestDeadline);
+                                        _requestDeadline, kMaxCatalogBytes);
         auto signatureTask = httpExchange(_client, vendorRequest(base.resolved(QUrl(kSignatureFile))), "GET", {},
-                                          _requestDeadline);
+                                          _requestDeadline, kMaxCatalogSignatureBytes);
         const HttpResponse catalogReply = co_await std::move(catalogTask);
         const HttpResponse signatureReply = co_await std::move(signatureTask);
         if (!self)
@@ -90,7 +92,9 @@ QCoro::Task<> CatalogService::refresh() {
                                 statusText(signatureReply));
 
         const QByteArray& bytes = catalogReply.body;
-        const QString signature = QString::fromUtf8(signatureReply.body);
+        // What is cached is the signature text that was verified, without the whitespace
+        // around it.
+        const QString signature = QString::fromUtf8(signatureReply.body).trimmed();
         std::optional<QDateTime> notOlderThan;
         if (_catalog)
             notOlderThan = _catalog->issuedAt;
@@ -98,7 +102,7 @@ QCoro::Task<> CatalogService::refresh() {
 
         // Only a verified pair reaches the disk, each file replaced whole.
         if (!writeFileAtomic(cachePath(kCatalogFile), bytes) ||
-            !writeFileAtomic(cachePath(kSignatureFile), signatureReply.body))
+            !writeFileAtomic(cachePath(kSignatureFile), signature.toUtf8()))
             throw RefreshFailed(QStringLiteral("cache not written"));
 
         _catalog = std::move(catalog);

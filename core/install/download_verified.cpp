@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QCoro/QCoroFuture>
+#include <QDir>
+#include <QSet>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
@@ -26,8 +28,8 @@ constexpr qint64 kChunk = 256 * 1024;
 // fast the network is compared to the disk.
 constexpr qint64 kReplyBuffer = 1024 * 1024;
 
-// Resumes the awaiting coroutine after the reply's next readyRead or finished (or its
-// destruction). The resume is posted, so the coroutine never runs inside the client's own
+// Resumes the awaiting coroutine after the reply's next head, readyRead or finished (or its
+// destruction). The head counts: a head without any body byte emits no readyRead. The resume is posted, so the coroutine never runs inside the client's own
 // signal emission (it may delete the client).
 class NextReplyEvent {
 public:
@@ -38,7 +40,7 @@ public:
     void await_suspend(std::coroutine_handle<> h) {
         struct Wait {
             bool fired = false;
-            QMetaObject::Connection connections[3];
+            QMetaObject::Connection connections[4];
         };
         auto wait = std::make_shared<Wait>();
         auto wake = [wait, h] {
@@ -52,6 +54,7 @@ public:
         wait->connections[0] = QObject::connect(_reply, &QNetworkReply::readyRead, wake);
         wait->connections[1] = QObject::connect(_reply, &QNetworkReply::finished, wake);
         wait->connections[2] = QObject::connect(_reply, &QObject::destroyed, wake);
+        wait->connections[3] = QObject::connect(_reply, &QNetworkReply::metaDataChanged, wake);
     }
     void await_resume() const noexcept {}
 
@@ -97,12 +100,37 @@ PresentFile hashPresentFile(const QString& path) {
 
 QString noConnection() { return QStringLiteral("нет связи"); }
 
+// The ".part" files of the downloads running in this process; every other one in the
+// folder is left from an earlier run.
+QSet<QString>& runningParts() {
+    static QSet<QString> parts;
+    return parts;
+}
+
+void removeStaleParts(const QString& folder) {
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.part")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        const QString path = dir.filePath(name);
+        if (!runningParts().contains(path))
+            QFile::remove(path);
+    }
+}
+
+// Registered while its download runs.
+struct RunningPart {
+    QString path;
+    explicit RunningPart(QString p) : path(std::move(p)) { runningParts().insert(path); }
+    ~RunningPart() { runningParts().remove(path); }
+    RunningPart(const RunningPart&) = delete;
+    RunningPart& operator=(const RunningPart&) = delete;
+};
+
 // Everything after the cancellation is armed; failures here are DownloadFailed, and the
 // caller cleans up the temporary file.
 QCoro::Task<QString> fetch(const ReleaseFile& file, const DownloadProgress& onProgress,
                            const std::shared_ptr<CancelSignal>& cancel, QNetworkAccessManager& client,
-                           std::chrono::milliseconds headDeadline, const QString& target,
-                           const QString& part, QFile& out) {
+                           std::chrono::milliseconds headDeadline, std::chrono::milliseconds stallDeadline,
+                           const QString& target, const QString& part, QFile& out) {
     QPointer<QNetworkReply> reply = client.get(vendorRequest(file.url));
     ReplyGuard guard{reply};
     reply->setReadBufferSize(kReplyBuffer);
@@ -133,6 +161,20 @@ QCoro::Task<QString> fetch(const ReleaseFile& file, const DownloadProgress& onPr
 
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw DownloadFailed(noConnection());
+    // A body that delivers nothing for this long has stalled (the connection may well stay
+    // open for ever): it fails like a lost connection. Re-armed by every arrival.
+    bool stalled = false;
+    QTimer stallTimer;
+    stallTimer.setSingleShot(true);
+    stallTimer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&stallTimer, &QTimer::timeout, reply, [&stalled, reply] {
+        stalled = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, &stallTimer, [&stallTimer, stallDeadline] {
+        stallTimer.start(stallDeadline);
+    });
+    stallTimer.start(stallDeadline);
     Sha256 hash;
     qint64 received = 0;
     // A body can stall with the connection still open, and has no deadline: a cancel then
@@ -167,6 +209,9 @@ QCoro::Task<QString> fetch(const ReleaseFile& file, const DownloadProgress& onPr
             break;
         co_await NextReplyEvent(reply);
     }
+    stallTimer.stop();
+    if (stalled)
+        throw DownloadFailed(noConnection());
     if (reply->error() != QNetworkReply::NoError) {
         // A cancel that came after the last byte has no effect.
         if (!cancel || !cancel->isCancelled())
@@ -183,6 +228,10 @@ QCoro::Task<QString> fetch(const ReleaseFile& file, const DownloadProgress& onPr
         throw DownloadFailed(QStringLiteral("размер не совпал"));
     if (QString::fromLatin1(hash.result().toHex()) != file.sha256)
         throw DownloadFailed(QStringLiteral("SHA256 не совпал"), true);
+    // On the disk before it gets its final name: a crash or power loss after the rename
+    // must not leave a proven name on missing bytes.
+    if (const DiskSync& sync = downloadDiskSync(); sync && !sync(part))
+        throw DownloadFailed(noConnection());
 
     if (QFile::exists(target) && !QFile::remove(target))
         throw DownloadFailed(noConnection());
@@ -193,9 +242,14 @@ QCoro::Task<QString> fetch(const ReleaseFile& file, const DownloadProgress& onPr
 
 } // namespace
 
+DiskSync& downloadDiskSync() {
+    static DiskSync sync = &syncFileToDisk;
+    return sync;
+}
+
 QCoro::Task<QString> downloadVerified(ReleaseFile file, DownloadProgress onProgress,
                                       std::shared_ptr<CancelSignal> cancel, QNetworkAccessManager* client,
-                                      std::chrono::milliseconds headDeadline) {
+                                      std::chrono::milliseconds headDeadline, std::chrono::milliseconds stallDeadline) {
     if (!ReleaseFile::allowedUrl(file.url))
         throw DownloadFailed(QStringLiteral("адрес не из ") + Endpoints::current().vendorDomain);
 
@@ -219,10 +273,12 @@ QCoro::Task<QString> downloadVerified(ReleaseFile file, DownloadProgress onProgr
         own = std::make_unique<QNetworkAccessManager>();
         client = own.get();
     }
+    const RunningPart running(part);
+    removeStaleParts(AppPaths::downloadsDir());
     QFile out(part);
     std::optional<DownloadFailed> failure;
     try {
-        co_return co_await fetch(file, onProgress, cancel, *client, headDeadline, target, part, out);
+        co_return co_await fetch(file, onProgress, cancel, *client, headDeadline, stallDeadline, target, part, out);
     } catch (const DownloadFailed& e) {
         failure = e;
     } catch (...) {

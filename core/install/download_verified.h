@@ -66,15 +66,25 @@ private:
 
 using DownloadProgress = std::function<void(qint64 received, qint64 total)>;
 
+// Writes a closed file's data through to the disk (not only into the system's cache);
+// false when that fails. The platform's by default; tests watch it.
+using DiskSync = std::function<bool(const QString& path)>;
+DiskSync& downloadDiskSync();
+bool syncFileToDisk(const QString& path);
+
 // Fetches `file` into the downloads directory and returns the path of the verified file:
-// written to "<name>.part" while hashed, moved to its name only when size and SHA-256 are
-// exactly the catalog's. A valid file already there is returned without a request.
+// written to "<name>.part" while hashed, flushed to disk and moved to its name only when
+// size and SHA-256 are exactly the catalog's. A valid file already there is returned
+// without a request. ".part" files left in the folder by an earlier run (not those of
+// downloads still running) are removed when a download starts.
 // `client` may be null (the routine then uses and closes its own); a given client is
-// never closed. `headDeadline` bounds the wait for the response head.
+// never closed. `headDeadline` bounds the wait for the response head; a body that
+// delivers no byte for `stallDeadline` fails with the network reason.
 // Fails with DownloadFailed; a present target that cannot be read fails with FileError.
 QCoro::Task<QString> downloadVerified(ReleaseFile file, DownloadProgress onProgress = {},
                                       std::shared_ptr<CancelSignal> cancel = {},
                                       QNetworkAccessManager* client = nullptr,
-                                      std::chrono::milliseconds headDeadline = std::chrono::seconds(30));
+                                      std::chrono::milliseconds headDeadline = std::chrono::seconds(30),
+                                      std::chrono::milliseconds stallDeadline = std::chrono::seconds(60));
 
 } // namespace orvik

@@ -2,6 +2,7 @@
 
 #include "core/catalog/catalog.h"
 #include "core/l10n/l10n.h"
+#include "platform/win32/launch_rules.h"
 
 namespace orvik {
 
@@ -13,7 +14,8 @@ std::shared_ptr<PlatformInstaller>& currentSlot() {
 }
 
 QString failedText(qint64 code) {
-    if (code < 0) {
+    const auto outcome = win32::classifyProcessResult(code);
+    if (outcome == win32::ProcessOutcome::notStarted || outcome == win32::ProcessOutcome::declined) {
         const QString n = QString::number(-code);
         return orvik::tr(QStringLiteral("Не удалось запустить установщик (код %1)").arg(n),
                          QStringLiteral("Could not start the installer (code %1)").arg(n));
@@ -28,6 +30,13 @@ InstallCancelled::InstallCancelled()
     : HubError(orvik::tr("Вы отменили запрос прав администратора", "You declined the administrator prompt")) {}
 
 InstallFailed::InstallFailed(qint64 code) : HubError(failedText(code)), _code(code) {}
+
+InstallFailed::InstallFailed(qint64 code, int signal)
+    : HubError(orvik::tr(QStringLiteral("Установщик завершился аварийно (сигнал %1)").arg(signal),
+                         QStringLiteral("The installer crashed (signal %1)").arg(signal))),
+      _code(code), _signal(signal) {}
+
+InstallFailed InstallFailed::crashed(int signal) { return InstallFailed(128 + qint64(signal), signal); }
 
 PlatformInstaller::~PlatformInstaller() = default;
 

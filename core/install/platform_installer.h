@@ -16,8 +16,9 @@ namespace orvik {
 
 struct CatalogProduct;
 
-// The steps of one install, reported in this order as each begins.
-enum class InstallStep { download, verify, install, done };
+// The steps of one install, reported in this order as each begins. `prepare` comes only
+// where the platform first sets itself up for installs (the Wine prefix on Linux).
+enum class InstallStep { prepare, download, verify, install, done };
 
 // What the registry says about an installed program. `version` is none when the
 // registered version does not parse.
@@ -44,14 +45,20 @@ public:
 };
 
 // An installer or uninstaller that ran and failed (code >= 0, its exit code, read as an
-// unsigned 32-bit value on Windows) or could not be started (code < 0).
+// unsigned 32-bit value on Windows) or could not be started (code < 0); or one that was
+// ended by a signal (`crashed`, outside Windows).
 class InstallFailed : public HubError {
 public:
     explicit InstallFailed(qint64 code);
+    static InstallFailed crashed(int signal);
     qint64 code() const noexcept { return _code; }
+    // The signal that ended the program, when it crashed.
+    std::optional<int> signal() const noexcept { return _signal; }
 
 private:
+    InstallFailed(qint64 code, int signal);
     qint64 _code;
+    std::optional<int> _signal;
 };
 
 // The installer the whole hub talks to. `current()` starts as an UnsupportedInstaller;

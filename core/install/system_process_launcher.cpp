@@ -2,21 +2,26 @@
 
 #include "core/install/platform_installer.h"
 #include "core/l10n/l10n.h"
+#include "platform/win32/launch_rules.h"
 
+#include <QCoreApplication>
 #include <QCoro/QCoroFuture>
 #include <QCoro/QCoroProcess>
-#include <QCoro/QCoroSignal>
+#include <QPointer>
 #include <QProcess>
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <array>
+#include <coroutine>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace orvik {
 
 namespace {
 
-constexpr qint64 declinedPrompt = -1223; // ERROR_CANCELLED, negated
 
 QString cannotStart(const QString& path) {
     return orvik::tr(QStringLiteral("Не удалось запустить %1").arg(path), QStringLiteral("Could not start %1").arg(path));
@@ -37,12 +42,46 @@ QCoro::Task<qint64> runasOnWorker(QString path, QStringList args, bool wait,
     co_return result;
 }
 
+// Resumes once the process has left the Starting state: started, or failed to start.
+// Plain connections (the process's signals carry a private tag that a generic signal
+// awaiter would have to materialise). The resume is posted, never run inside the emission.
+class StartSettled {
+public:
+    explicit StartSettled(QProcess* process) : _process(process) {}
+    bool await_ready() const noexcept { return !_process || _process->state() != QProcess::Starting; }
+    void await_suspend(std::coroutine_handle<> h) {
+        struct Wait {
+            bool fired = false;
+            std::array<QMetaObject::Connection, 3> connections;
+        };
+        auto wait = std::make_shared<Wait>();
+        auto wake = [wait, h] {
+            if (wait->fired)
+                return;
+            wait->fired = true;
+            for (auto& c : wait->connections)
+                QObject::disconnect(c);
+            QTimer::singleShot(0, QCoreApplication::instance(), [h] { h.resume(); });
+        };
+        wait->connections[0] = QObject::connect(_process, &QProcess::started, wake);
+        wait->connections[1] = QObject::connect(_process, &QProcess::errorOccurred, wake);
+        wait->connections[2] = QObject::connect(_process, &QObject::destroyed, wake);
+    }
+    void await_resume() const noexcept {}
+
+private:
+    QPointer<QProcess> _process;
+};
+
 } // namespace
 
 void checkProcessResult(qint64 result) {
-    if (result == 0) return;
-    if (result == declinedPrompt) throw InstallCancelled();
-    throw InstallFailed(result);
+    switch (win32::classifyProcessResult(result)) {
+    case win32::ProcessOutcome::success: return;
+    case win32::ProcessOutcome::declined: throw InstallCancelled();
+    case win32::ProcessOutcome::notStarted:
+    case win32::ProcessOutcome::failed: throw InstallFailed(result);
+    }
 }
 
 SystemProcessLauncher::~SystemProcessLauncher() = default;
@@ -53,11 +92,11 @@ QCoro::Task<qint64> SystemProcessLauncher::run(QString path, QStringList args) {
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
     process.start(path, args, QIODevice::ReadOnly);
     // A failed start ends in NotRunning with FailedToStart, without a "started" signal.
-    while (process.state() == QProcess::Starting) co_await qCoro(&process, &QProcess::stateChanged);
+    while (process.state() == QProcess::Starting) co_await StartSettled(&process);
     if (process.state() == QProcess::NotRunning && process.error() == QProcess::FailedToStart)
         throw ProcessStartError(cannotStart(path));
     if (process.state() != QProcess::NotRunning) co_await qCoro(process).waitForFinished(-1);
-    if (process.exitStatus() == QProcess::CrashExit) co_return -1;
+    if (process.exitStatus() == QProcess::CrashExit) co_return _crashResult(process.exitCode());
     co_return static_cast<qint64>(static_cast<quint32>(process.exitCode()));
 }
 

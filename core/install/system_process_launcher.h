@@ -25,8 +25,9 @@ public:
     virtual ~SystemProcessLauncher();
 
     // Runs without elevation and waits without blocking the UI thread. The exit code
-    // (unsigned 32-bit on Windows); -1 when the program crashed. A program that cannot be
-    // started raises ProcessStartError.
+    // (unsigned 32-bit on Windows, where a crash is an exit code such as 0xC0000005 too).
+    // A program that cannot be started raises ProcessStartError; one ended by a signal
+    // (outside Windows) raises InstallFailed::crashed with that signal.
     virtual QCoro::Task<qint64> run(QString path, QStringList args);
     // Runs through the shell's "runas" verb and waits on a worker thread. The exit code, or
     // a negative code when it could not be started (-1223: the prompt was declined).
@@ -39,6 +40,9 @@ protected:
     // The "runas" shell call, waiting for the exit code or not. Outside Windows it raises
     // UnsupportedError.
     static qint64 _shellRunas(const QString& path, const QStringList& args, bool wait);
+    // What a crash exit gives: Windows's 32-bit exit code; elsewhere it raises the
+    // "crashed" failure with the signal (Qt's exit code of a crashed process).
+    static qint64 _crashResult(int exitCode);
 };
 
 // 0 passes; -1223 raises InstallCancelled; anything else InstallFailed(result).

@@ -13,4 +13,9 @@ qint64 SystemProcessLauncher::_shellRunas(const QString& path, const QStringList
     return static_cast<qint64>(win32::shellExecuteRunas(path.toStdWString(), wide, wait));
 }
 
+// Qt calls exit codes in the NTSTATUS error range crashes; the code itself is the truth.
+qint64 SystemProcessLauncher::_crashResult(int exitCode) {
+    return static_cast<qint64>(static_cast<quint32>(exitCode));
+}
+
 } // namespace orvik

@@ -76,21 +76,32 @@ QCoro::Task<std::optional<InstalledInfo>> WindowsInstaller::installed(CatalogPro
     co_return InstalledInfo{entry->version};
 }
 
-QCoro::Task<QString> WindowsInstaller::_fetch(const CatalogProduct& product, InstallCancel cancel,
-                                              InstallProgress onProgress, const InstallStepCallback& onStep) {
+QCoro::Task<WindowsInstaller::Fetched> WindowsInstaller::_fetch(const CatalogProduct& product, InstallCancel cancel,
+                                                                InstallProgress onProgress,
+                                                                const InstallStepCallback& onStep) {
     report(onStep, InstallStep::download);
-    // Size and digest are verified inside the download.
+    // Size and digest are verified inside the download, and again through the hold that
+    // keeps the file as it is until the installer has started: what runs is what was checked.
     const ReleaseFile release = product.windows->installer;
     QString file = co_await _download(release, std::move(onProgress), std::move(cancel));
     report(onStep, InstallStep::verify);
+    std::shared_ptr<InstallerHold> hold;
+    try {
+        auto checking = InstallerHold::verify(file, release.size, release.sha256);
+        hold = co_await std::move(checking);
+    } catch (...) {
+        QFile::remove(file); // not the catalog's file any more
+        throw;
+    }
     report(onStep, InstallStep::install);
-    co_return file;
+    co_return Fetched{file, std::move(hold)};
 }
 
 QCoro::Task<> WindowsInstaller::install(CatalogProduct product, InstallCancel cancel, InstallProgress onProgress,
                                         InstallStepCallback onStep) {
     if (!product.windows) throw notForWindows();
-    const QString file = co_await _fetch(product, std::move(cancel), std::move(onProgress), onStep);
+    Fetched fetched = co_await _fetch(product, std::move(cancel), std::move(onProgress), onStep);
+    const QString file = fetched.path;
     const bool admin = product.windows->admin;
     const QStringList args = installSwitches(admin, false);
     try {
@@ -100,8 +111,10 @@ QCoro::Task<> WindowsInstaller::install(CatalogProduct product, InstallCancel ca
             result = co_await _launcher->runElevated(file, args);
         else
             result = co_await _launcher->run(file, args);
+        fetched.hold.reset(); // before the delete, which the hold denies
         checkProcessResult(result);
     } catch (...) {
+        fetched.hold.reset();
         QFile::remove(file); // a failure to delete is ignored
         throw;
     }
@@ -112,13 +125,15 @@ QCoro::Task<> WindowsInstaller::install(CatalogProduct product, InstallCancel ca
 QCoro::Task<> WindowsInstaller::installSelf(CatalogProduct product, InstallProgress onProgress,
                                             InstallStepCallback onStep) {
     if (!product.windows) throw notForWindows();
-    const QString file = co_await _fetch(product, nullptr, std::move(onProgress), onStep);
+    Fetched fetched = co_await _fetch(product, nullptr, std::move(onProgress), onStep);
+    const QString file = fetched.path;
     const bool admin = product.windows->admin;
     // The file stays: the hub exits and the installer replaces and restarts it.
     const QStringList args = installSwitches(admin, true);
     StartOptions options;
     options.elevated = admin;
     co_await _launcher->start(file, args, options);
+    fetched.hold.reset();
 }
 
 QCoro::Task<> WindowsInstaller::launch(CatalogProduct product) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalog/release_file.h"
+#include "core/install/installer_hold.h"
 #include "core/install/platform_installer.h"
 #include "core/install/system_process_launcher.h"
 #include "core/install/win32_registry.h"
@@ -43,7 +44,11 @@ public:
     void setUninstallWait(std::chrono::milliseconds interval, std::chrono::milliseconds limit);
 
 private:
-    QCoro::Task<QString> _fetch(const CatalogProduct& product, InstallCancel cancel, InstallProgress onProgress,
+    struct Fetched {
+        QString path;
+        std::shared_ptr<InstallerHold> hold; // the checked file, held until its process started
+    };
+    QCoro::Task<Fetched> _fetch(const CatalogProduct& product, InstallCancel cancel, InstallProgress onProgress,
                                 const InstallStepCallback& onStep);
 
     std::shared_ptr<const Win32Registry> _registry;

@@ -38,7 +38,7 @@ void AppSettings::load() {
                                                                                    : QStringLiteral("en");
             return;
         }
-        auto bytes = readWholeFile(path);
+        auto bytes = readWholeFile(path, kMaxSmallFileBytes);
         if (!bytes)
             return;
         const Json doc = parseJson(*bytes);

@@ -24,7 +24,7 @@ ApiFailure noConnection() {
 
 QCoro::Task<Json> HttpStatusApi::_get(QString path) {
     const QUrl url = _base.resolved(QUrl(path));
-    const HttpResponse r = co_await httpExchange(_client, vendorRequest(url), "GET", {}, _deadline);
+    const HttpResponse r = co_await httpExchange(_client, vendorRequest(url), "GET", {}, _deadline, kMaxStatusAnswerBytes);
     if (!r.answered())
         throw noConnection();
     if (r.status != 200)
@@ -80,7 +80,8 @@ QCoro::Task<> HttpStatusApi::report(QString hubVersion, QString platform, QList<
     QNetworkRequest request = vendorRequest(_base.resolved(QUrl(QStringLiteral("reports"))));
     request.setRawHeader("content-type", "application/json");
     const HttpResponse r =
-        co_await httpExchange(_client, request, "POST", reportBody(hubVersion, platform, results), _deadline);
+        co_await httpExchange(_client, request, "POST", reportBody(hubVersion, platform, results), _deadline,
+                              kMaxStatusAnswerBytes);
     if (r.timedOut())
         throw HubError(QStringLiteral("report: timed out"));
     if (!r.answered())

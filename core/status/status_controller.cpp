@@ -127,6 +127,7 @@ QCoro::Task<> StatusController::checkNetwork() {
     if (_checking)
         co_return;
     _checking = true;
+    ++_checkRun;
     _netError = false;
     _reportState = ReportState::none;
     _reported = false;
@@ -179,12 +180,18 @@ QCoro::Task<> StatusController::_send() {
         version.clear();
     }
     const QList<NetResult> results = _results;
+    // The answer belongs to the check that sent it: a later check has its own state.
+    const quint64 run = _checkRun;
+    ReportState outcome = ReportState::failed;
     try {
         co_await _api().report(reportableVersion(version), platform, results);
-        _reportState = ReportState::sent;
+        outcome = ReportState::sent;
     } catch (...) {
-        _reportState = ReportState::failed;
+        outcome = ReportState::failed;
     }
+    if (run != _checkRun)
+        co_return;
+    _reportState = outcome;
     emit changed();
 }
 
@@ -202,7 +209,7 @@ void StatusController::_loadPrefs() {
     try {
         if (!dataDirSet())
             return;
-        const auto bytes = readWholeFile(prefsFile());
+        const auto bytes = readWholeFile(prefsFile(), kMaxSmallFileBytes);
         if (!bytes)
             return;
         const auto json = tryParseJson(*bytes);

@@ -81,6 +81,7 @@ private:
     QList<NetResult> _results;
     ReportState _reportState = ReportState::none;
     bool _reported = false;
+    quint64 _checkRun = 0; // which check the results and the report state belong to
     bool _sendReport = false;
 };
 

@@ -118,7 +118,9 @@ bool probeHostAllowed(const QString& host, const QString& vendorDomain) {
     const QString suffix = QLatin1Char('.') + vendorDomain;
     if (!host.endsWith(suffix))
         return false;
-    static const QRegularExpression labels(QStringLiteral("^(?:[a-z0-9-]+\\.)*[a-z0-9-]+$"));
+    // Anchored at both ends ("$" alone would let a final newline through).
+    static const QRegularExpression labels(
+        QRegularExpression::anchoredPattern(QStringLiteral("(?:[a-z0-9-]+\\.)*[a-z0-9-]+")));
     return labels.match(host.left(host.size() - suffix.size())).hasMatch();
 }
 

@@ -21,12 +21,15 @@ bool writeFileAtomic(const QString& path, const QByteArray& bytes,
     return file.commit();
 }
 
-std::optional<QByteArray> readWholeFile(const QString& path) {
+std::optional<QByteArray> readWholeFile(const QString& path, qint64 maxBytes) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    if (file.size() > maxBytes)
+        return std::nullopt;
+    // The size may grow after the check (or a device may report none): never read more.
+    QByteArray bytes = file.read(maxBytes + 1);
+    if (file.error() != QFileDevice::NoError || bytes.size() > maxBytes)
         return std::nullopt;
     return bytes;
 }

@@ -33,10 +33,26 @@ QNetworkRequest vendorRequest(const QUrl& url) {
 
 QCoro::Task<HttpResponse> httpExchange(QNetworkAccessManager& client, QNetworkRequest request,
                                        QByteArray verb, QByteArray body,
-                                       std::chrono::milliseconds deadline) {
+                                       std::chrono::milliseconds deadline, qint64 maxBodyBytes) {
     QPointer<QNetworkReply> reply =
         client.sendCustomRequest(request, verb, body.isEmpty() && verb == "GET" ? QByteArray() : body);
     auto timedOut = std::make_shared<bool>(false);
+    auto tooLarge = std::make_shared<bool>(false);
+    // Checked at the head (the declared length) and at every arrival (what the reply holds):
+    // an oversized body is never taken in whole, nor parsed.
+    auto checkSize = [reply, tooLarge, maxBodyBytes] {
+        if (!reply || *tooLarge)
+            return;
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        const bool over = (declared.isValid() && declared.toLongLong() > maxBodyBytes) ||
+                          reply->bytesAvailable() > maxBodyBytes;
+        if (over) {
+            *tooLarge = true;
+            reply->abort();
+        }
+    };
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, checkSize);
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, checkSize);
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);
@@ -50,6 +66,7 @@ QCoro::Task<HttpResponse> httpExchange(QNetworkAccessManager& client, QNetworkRe
     if (!reply->isFinished())
         co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
     timer.stop();
+    checkSize(); // a reply that finished before any signal was seen
 
     HttpResponse r;
     std::unique_ptr<QNetworkReply, void (*)(QNetworkReply*)> owner(reply.data(),
@@ -57,6 +74,11 @@ QCoro::Task<HttpResponse> httpExchange(QNetworkAccessManager& client, QNetworkRe
     if (*timedOut) {
         r.outcome = HttpResponse::Outcome::timedOut;
         r.error = QNetworkReply::TimeoutError;
+        co_return r;
+    }
+    if (*tooLarge) {
+        r.outcome = HttpResponse::Outcome::tooLarge;
+        r.error = QNetworkReply::OperationCanceledError;
         co_return r;
     }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);

@@ -8,10 +8,12 @@
 namespace orvik {
 
 std::optional<QDateTime> parseIso8601(const QString& text) {
-    static const QRegularExpression re(QStringLiteral(
-        R"(^([+-]?\d{4,6})-?(\d\d)-?(\d\d))"
-        R"((?:[ T](\d\d)(?::?(\d\d)(?::?(\d\d)(?:[.,](\d+))?)?)?)"
-        R"(( ?[zZ]| ?([-+])(\d\d)(?::?(\d\d))?)?)?$)"));
+    // The whole text ("$" alone would accept a final newline); ASCII digits only (\d also
+    // takes other scripts' digits, which then read as nothing).
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral(
+        R"(([+-]?[0-9]{4,6})-?([0-9][0-9])-?([0-9][0-9]))"
+        R"((?:[ T]([0-9][0-9])(?::?([0-9][0-9])(?::?([0-9][0-9])(?:[.,]([0-9]+))?)?)?)"
+        R"(( ?[zZ]| ?([-+])([0-9][0-9])(?::?([0-9][0-9]))?)?)?)")));
     const auto m = re.match(text);
     if (!m.hasMatch())
         return std::nullopt;

@@ -26,6 +26,8 @@ QStringList changelogOf(const CatalogProduct& product) { return isEn() ? product
 QString progressStepText(const RowState& state) {
     if (state.removing)
         return tr("Удаление", "Removing");
+    if (state.step == InstallStep::prepare)
+        return tr("Подготовка Wine (первый раз)", "Preparing Wine (first time)");
     if (state.step == InstallStep::verify)
         return tr("Проверка подписи", "Checking the signature");
     if (state.step == InstallStep::install)

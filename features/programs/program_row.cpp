@@ -54,6 +54,16 @@ bool sameProduct(const CatalogProduct& a, const CatalogProduct& b) {
            windows(a) == windows(b) && android(a) == android(b);
 }
 
+// What the row's actions hand to the controller beyond what it shows.
+bool sameRelease(const CatalogProduct& a, const CatalogProduct& b) {
+    const auto windows = [](const CatalogProduct& p) {
+        return p.windows ? std::optional(std::tuple(p.windows->appId, p.windows->exe, p.windows->installer))
+                         : std::nullopt;
+    };
+    const auto android = [](const CatalogProduct& p) { return p.android ? std::optional(p.android->apk) : std::nullopt; };
+    return windows(a) == windows(b) && android(a) == android(b);
+}
+
 void setTextIfChanged(OvText* text, const QString& value) {
     if (text->text() != value)
         text->setText(value);
@@ -200,8 +210,16 @@ void ProgramRow::sync(const CatalogProduct& product, const RowState& state, cons
     const bool productChanged = !_synced || !sameProduct(product, _product);
     const bool stateChanged = !_synced || !sameState(state, _state);
     const bool contextChanged = !_synced || !sameContext(context, _context);
-    if (!productChanged && !stateChanged && !contextChanged)
+    if (!productChanged && !stateChanged && !contextChanged) {
+        // Nothing to repaint, but the actions take the newest release: a vendor may publish
+        // another installer at the same version and size.
+        if (!sameRelease(product, _product)) {
+            _product = product;
+            _syncAction(context);
+            _syncDetails(context);
+        }
         return;
+    }
     const bool nameChanged = !_synced || product.name != _product.name;
     const bool wasSynced = _synced;
     const RowState previous = _state;

@@ -243,7 +243,8 @@ void Programs::_endJob(const QString& id, const std::shared_ptr<Job>& job) {
 }
 
 QCoro::Task<bool> Programs::install(CatalogProduct product, UpdateOptions options) {
-    if (_jobs.contains(product.id))
+    // While the hub updates itself nothing else starts: it exits for its installer.
+    if (_jobs.contains(product.id) || _selfProgress.value())
         co_return false;
     const auto job = _startJob(product.id, RowPhase::downloading, false);
     QPointer<Programs> self(this);
@@ -280,7 +281,7 @@ QCoro::Task<bool> Programs::install(CatalogProduct product, UpdateOptions option
 }
 
 QCoro::Task<> Programs::uninstall(CatalogProduct product) {
-    if (_jobs.contains(product.id))
+    if (_jobs.contains(product.id) || _selfProgress.value())
         co_return;
     const auto job = _startJob(product.id, RowPhase::installing, true);
     QPointer<Programs> self(this);
@@ -333,7 +334,8 @@ QCoro::Task<> Programs::updateAll() {
 QCoro::Task<> Programs::runSelfUpdate(UpdateOptions options) {
     const auto hub = selfUpdate();
     const auto installer = _installer();
-    if (!hub || !_selfCapable(installer) || _selfProgress.value())
+    // The hub goes last: never while another job still runs.
+    if (!hub || !_selfCapable(installer) || _selfProgress.value() || !_jobs.isEmpty())
         co_return;
     QPointer<Programs> self(this);
     _selfError.reset();

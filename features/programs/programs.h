@@ -86,7 +86,8 @@ public:
     int updateCount() const;
     int supportedCount() const;
     int installedCount() const;
-    bool anyBusy() const { return !_jobs.isEmpty(); }
+    // A job runs, or the hub's own update (which lets no other job start).
+    bool anyBusy() const { return !_jobs.isEmpty() || _selfProgress.value().has_value(); }
     bool scanned() const { return _scanned; }
     const QString& versionText() const { return _versionText; }
     const std::optional<SemVer>& hubVersion() const { return _hubVersion; }

@@ -61,7 +61,7 @@ QString Autostart::command() const {
 std::optional<bool> Autostart::isEnabled() const {
     const QString path = entryPath();
     if (!QFile::exists(path)) return false;
-    const auto bytes = readWholeFile(path);
+    const auto bytes = readWholeFile(path, kMaxSmallFileBytes);
     if (!bytes) return std::nullopt;
     const auto exec = execLine(*bytes);
     return exec && !exec->isEmpty();

@@ -1,6 +1,10 @@
+// The Run value "OrvikHub" under the current user's key: the rules live in platform/win32
+// (run under Wine); this file only adapts Qt types.
 #include "features/settings/autostart.h"
 
-#include <QDir>
+#include "platform/win32/launch_rules.h"
+
+#include <optional>
 
 namespace orvik {
 
@@ -10,14 +14,15 @@ const QString valueName = QStringLiteral("OrvikHub");
 } // namespace
 
 QString Autostart::command() const {
-    return QLatin1Char('"') + QDir::toNativeSeparators(_executablePath) + QStringLiteral("\" --minimized");
+    return QString::fromStdWString(win32::autostartCommand(_executablePath.toStdWString()));
 }
 
 std::optional<bool> Autostart::isEnabled() const {
     try {
         const auto values = _registry->read(RegHive::currentUser, runKey, {valueName});
-        if (!values || !values->contains(valueName)) return false;
-        return !values->value(valueName).isEmpty();
+        std::optional<std::wstring> value;
+        if (values && values->contains(valueName)) value = values->value(valueName).toStdWString();
+        return win32::autostartEntryPresent(value);
     } catch (...) {
         return std::nullopt;
     }

@@ -33,8 +33,10 @@ F lookup(HMODULE module, const char* name) {
 const Functions& functions() {
     static Functions found;
     if (!found.localFree) {
-        HMODULE crypt32 = LoadLibraryW(L"crypt32.dll");
-        HMODULE kernel32 = LoadLibraryW(L"kernel32.dll");
+        // From the system folder only: never a crypt32.dll planted beside the program or in
+        // the current directory. kernel32 is always loaded.
+        HMODULE crypt32 = LoadLibraryExW(L"crypt32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
         Functions f;
         f.protect = lookup<ProtectFn>(crypt32, "CryptProtectData");
         f.unprotect = lookup<UnprotectFn>(crypt32, "CryptUnprotectData");

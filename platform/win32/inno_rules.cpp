@@ -167,9 +167,11 @@ std::optional<std::wstring> innoSafeUninstaller(const std::optional<std::wstring
     }
     // 3. Absolute.
     if (!isAbsoluteWindowsPath(path)) return std::nullopt;
-    // 4. No network paths.
+    // 4. No network or device paths: two leading separators of either kind ("\\host",
+    // "//host", "\/host", "\\?\", "\\.\") all reach beyond the local drives.
     const std::wstring trimmedLocation = trimWide(*location);
-    if (path.rfind(L"\\\\", 0) == 0 || trimmedLocation.rfind(L"\\\\", 0) == 0) return std::nullopt;
+    const auto twoSeparators = [](const std::wstring& p) { return p.size() >= 2 && isSeparator(p[0]) && isSeparator(p[1]); };
+    if (twoSeparators(path) || twoSeparators(trimmedLocation)) return std::nullopt;
     // 5. No "..".
     for (const std::wstring& segment : splitSegments(path))
         if (segment == L"..") return std::nullopt;

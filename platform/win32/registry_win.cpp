@@ -36,7 +36,7 @@ F lookup(HMODULE module, const char* name) {
 const Advapi& advapi() {
     static Advapi functions;
     if (!functions.close) {
-        HMODULE module = LoadLibraryW(L"advapi32.dll");
+        HMODULE module = LoadLibraryExW(L"advapi32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
         if (!module) throw std::runtime_error("advapi32.dll not available");
         Advapi found;
         found.open = lookup<OpenFn>(module, "RegOpenKeyExW");

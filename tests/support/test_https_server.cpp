@@ -115,15 +115,16 @@ public:
         }
         const qint64 realSize = resp.streamSize >= 0 ? resp.streamSize : resp.body.size();
         const qint64 claimed = resp.contentLength >= 0 ? resp.contentLength : realSize;
-        if (resp.status != 204 && resp.status != 304)
+        if (resp.status != 204 && resp.status != 304 && !resp.noContentLength)
             head += "Content-Length: " + QByteArray::number(claimed) + "\r\n";
         if (!hasType && resp.status != 204)
             head += "Content-Type: application/octet-stream\r\n";
-        if (resp.closeAfterBody)
+        if (resp.closeAfterBody || resp.noContentLength)
             head += "Connection: close\r\n";
         head += "\r\n";
         socket->write(head);
         current = resp;
+        current.closeAfterBody = resp.closeAfterBody || resp.noContentLength;
         if (resp.streamSize >= 0) {
             offset = 0;
             streaming = true;

@@ -34,6 +34,7 @@ struct TestResponse {
     qint64 streamSize = -1;
     std::function<QByteArray(qint64 offset, qint64 maxLen)> streamChunk;
     bool closeAfterBody = false; // close the connection after the bytes (e.g. truncated)
+    bool noContentLength = false; // no length in the head: the body ends when the connection closes
 
     static TestResponse json(const QByteArray& body, int status = 200);
     static TestResponse text(const QByteArray& body, int status = 200);

@@ -23,7 +23,7 @@ QString VendorSimProcess::program() {
 #endif
 }
 
-VendorSimProcess::VendorSimProcess(const QString& scenario) {
+VendorSimProcess::VendorSimProcess(const QString& scenario, const QStringList& extraArguments) {
     const QString path = program();
     if (path.isEmpty() || !QFile::exists(path)) {
         _failure = QStringLiteral("no vendor simulator in this build");
@@ -31,11 +31,13 @@ VendorSimProcess::VendorSimProcess(const QString& scenario) {
     }
 #ifndef ORVIK_DEV
     Q_UNUSED(scenario);
+    Q_UNUSED(extraArguments);
     _failure = QStringLiteral("only dev builds read the simulator's vendor file");
 #else
     const QString vendorFile = _dir.filePath(QStringLiteral("vendor.json"));
     _process.setProgram(path);
-    _process.setArguments({"--scenario", scenario, "--port", "0", "--vendor-file", vendorFile});
+    _process.setArguments(QStringList{"--scenario", scenario, "--port", "0", "--vendor-file", vendorFile} +
+                          extraArguments);
     _process.start();
     if (!_process.waitForStarted(10000)) {
         _failure = QStringLiteral("cannot start %1: %2").arg(path, _process.errorString());

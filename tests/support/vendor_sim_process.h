@@ -7,6 +7,7 @@
 #include <QNetworkAccessManager>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -23,7 +24,9 @@ public:
     // The simulator's program in this build; empty when the build has none.
     static QString program();
 
-    explicit VendorSimProcess(const QString& scenario = QStringLiteral("default"));
+    // `extraArguments` go to the simulator's command line as they are (e.g. --installers DIR).
+    explicit VendorSimProcess(const QString& scenario = QStringLiteral("default"),
+                              const QStringList& extraArguments = {});
     ~VendorSimProcess();
     VendorSimProcess(const VendorSimProcess&) = delete;
     VendorSimProcess& operator=(const VendorSimProcess&) = delete;

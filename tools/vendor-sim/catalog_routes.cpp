@@ -2,6 +2,7 @@
 
 #include "payload.h"
 
+#include <QCryptographicHash>
 #include <QRegularExpression>
 
 #include <sodium.h>
@@ -13,14 +14,71 @@ namespace {
 
 const QRegularExpression fileName(QStringLiteral("^[A-Za-z0-9._-]+$"));
 
+// The served bytes of a file held whole (the stand-in installers are small), with the
+// same faults as the generated ones.
+class BytesBody : public BodySource {
+public:
+    BytesBody(QByteArray bytes, qint64 flipAt, qint64 extra) : _bytes(std::move(bytes)), _extra(extra) {
+        if (flipAt >= 0 && flipAt < _bytes.size())
+            _bytes[flipAt] = char(_bytes[flipAt] ^ 0x5a);
+    }
+    qint64 size() const override { return _bytes.size() + _extra; }
+    QByteArray chunk(qint64 offset, qint64 max) override {
+        const qint64 n = qMax<qint64>(0, qMin(max, size() - offset));
+        QByteArray out = _bytes.mid(offset, n);
+        if (out.size() < n)
+            out.append(QByteArray(n - out.size(), '\0'));
+        return out;
+    }
+
+private:
+    QByteArray _bytes;
+    qint64 _extra;
+};
+
+void appendLe64(QByteArray& out, quint64 v) {
+    for (int i = 0; i < 8; ++i)
+        out.append(char((v >> (8 * i)) & 0xff));
+}
+
 } // namespace
+
+QByteArray Simulator::_standinInstaller(const Json& product, const Json& windows) const {
+    // The stand-in setup followed by its program, uninstaller, settings and trailer; the
+    // setup reads them from its own end (tests/fixtures/standin_bundle.h).
+    QByteArray settings;
+    auto line = [&settings](const char* key, const QString& value) {
+        settings += QByteArray(key) + '=' + value.toUtf8() + '\n';
+    };
+    line("appId", str(windows, "appId"));
+    line("name", str(product, "name"));
+    line("version", str(windows, "version"));
+    line("exe", str(windows, "exe"));
+    line("exit", QString::number(windows.value("standinExit", 0)));
+    QByteArray out = _standin.setup + _standin.program + _standin.uninstaller + settings;
+    out.append("ORVIK-STANDIN-1", 15);
+    out.append('\0');
+    appendLe64(out, quint64(_standin.program.size()));
+    appendLe64(out, quint64(_standin.uninstaller.size()));
+    appendLe64(out, quint64(settings.size()));
+    return out;
+}
 
 void Simulator::_buildCatalog() {
     Json products = Json::array();
-    auto releaseFile = [this](const Json& f) {
+    auto releaseFile = [this](const Json& f, const QByteArray* real) {
         const QString name = str(f, "name");
         if (!fileName.match(name).hasMatch())
             throw std::runtime_error("bad installer file name \"" + toStd(name) + "\" in the scenario");
+        if (real) {
+            // A real stand-in installer: its own size and digest.
+            _realFiles.insert(name, *real);
+            _files.insert(name, real->size());
+            return Json{{"name", toStd(name)},
+                        {"url", toStd(_base() + "downloads/files/" + name)},
+                        {"size", qint64(real->size())},
+                        {"sha256", QCryptographicHash::hash(*real, QCryptographicHash::Sha256).toHex().toStdString()}};
+        }
         if (!f.contains("size") || !field(f, "size").is_number_integer() || field(f, "size").get<qint64>() <= 0)
             throw std::runtime_error("installer " + toStd(name) + " needs a positive integer \"size\"");
         const qint64 size = field(f, "size").get<qint64>();
@@ -37,19 +95,22 @@ void Simulator::_buildCatalog() {
                {"changelog", p.value("changelog", Json{{"ru", Json::array()}, {"en", Json::array()}})}};
         if (p.contains("windows") && field(p, "windows").is_object()) {
             const Json& w = field(p, "windows");
+            std::optional<QByteArray> real;
+            if (!_standin.setup.isEmpty())
+                real = _standinInstaller(p, w);
             o["windows"] = Json{{"version", field(w, "version")},
                                 {"date", field(w, "date")},
                                 {"appId", field(w, "appId")},
                                 {"exe", field(w, "exe")},
                                 {"admin", w.value("admin", false)},
-                                {"installer", releaseFile(field(w, "installer"))}};
+                                {"installer", releaseFile(field(w, "installer"), real ? &*real : nullptr)}};
         }
         if (p.contains("android") && field(p, "android").is_object()) {
             const Json& a = field(p, "android");
             o["android"] = Json{{"package", field(a, "package")},
                                 {"version", field(a, "version")},
                                 {"date", field(a, "date")},
-                                {"apk", releaseFile(field(a, "apk"))}};
+                                {"apk", releaseFile(field(a, "apk"), nullptr)}};
         }
         products.push_back(std::move(o));
     }
@@ -123,6 +184,10 @@ HttpResponse Simulator::_file(const HttpRequest& req, const std::optional<Fault>
     r.headers.emplace_back("Content-Disposition", "attachment; filename=\"" + name.toUtf8() + "\"");
     const bool wrong = fault && fault->kind == "wrong-digest";
     const bool over = fault && fault->kind == "oversize";
+    if (const auto real = _realFiles.constFind(name); real != _realFiles.constEnd()) {
+        r.stream = std::make_shared<BytesBody>(*real, wrong ? real->size() / 2 : -1, over ? 4096 : 0);
+        return r;
+    }
     r.stream = std::make_shared<Payload>(name, size, wrong ? size / 2 : -1, over ? 4096 : 0);
     return r;
 }

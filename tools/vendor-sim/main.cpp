@@ -23,7 +23,8 @@ void onSignal(int) {
 
 QString helpText() {
     QString t = QStringLiteral(
-        "Usage: vendor-sim [--scenario NAME|FILE] [--port N] --vendor-file PATH [--token-prefix P] [--verbose]\n"
+        "Usage: vendor-sim [--scenario NAME|FILE] [--port N] --vendor-file PATH [--token-prefix P]\n"
+        "                  [--installers DIR] [--verbose]\n"
         "\n"
         "A local HTTPS stand-in for the vendor's services, on 127.0.0.1. At start it makes a CA and a\n"
         "certificate for localhost/127.0.0.1/::1, an Ed25519 catalog key (key id \"dev-local\") and an\n"
@@ -35,6 +36,11 @@ QString helpText() {
         "  --port N              the HTTPS port (default: 0, the system picks a free one)\n"
         "  --vendor-file PATH    where to write the vendor file (required)\n"
         "  --token-prefix P      prefix of owner session tokens (default: ohs)\n"
+        "  --installers DIR      serve real stand-in Inno Setup installers made from DIR's\n"
+        "                        standin_setup.exe, standin_app.exe and standin_uninstaller.exe\n"
+        "                        (the build's standin/ folder) as the catalog's Windows files: one\n"
+        "                        per product, with the product's appId, name, version and exe, their\n"
+        "                        real sizes and SHA-256; windows.standinExit N makes one exit with N\n"
         "  --verbose             one line per request on standard error\n"
         "  --help                this text\n"
         "\n"
@@ -114,7 +120,8 @@ int main(int argc, char** argv) {
             return 0;
         } else if (a == "--verbose") {
             options.verbose = true;
-        } else if (a == "--scenario" || a == "--vendor-file" || a == "--port" || a == "--token-prefix") {
+        } else if (a == "--scenario" || a == "--vendor-file" || a == "--port" || a == "--token-prefix" ||
+                   a == "--installers") {
             const auto v = value();
             if (!v)
                 return usage(qPrintable(a + " needs a value"));
@@ -124,6 +131,8 @@ int main(int argc, char** argv) {
                 options.vendorFile = *v;
             else if (a == "--token-prefix")
                 options.tokenPrefix = *v;
+            else if (a == "--installers")
+                options.installers = *v;
             else {
                 bool ok = false;
                 const uint port = v->toUInt(&ok);

@@ -93,6 +93,7 @@ void Simulator::start() {
         _closedPort = probe.serverPort();
     }
 
+    _loadStandins();
     _loadScenario(Scenario::load(_options.scenario));
 
     const Json vendor{{"vendorDomain", "localhost"},
@@ -106,6 +107,20 @@ void Simulator::start() {
     QSaveFile out(_options.vendorFile);
     if (!out.open(QIODevice::WriteOnly) || out.write(dumpPretty(vendor)) < 0 || !out.commit())
         throw std::runtime_error("cannot write the vendor file " + _options.vendorFile.toStdString());
+}
+
+void Simulator::_loadStandins() {
+    if (_options.installers.isEmpty())
+        return;
+    auto read = [this](const char* name) {
+        QFile f(QDir(_options.installers).filePath(QString::fromLatin1(name)));
+        if (!f.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read " + f.fileName().toStdString() + " (--installers)");
+        return f.readAll();
+    };
+    _standin.setup = read("standin_setup.exe");
+    _standin.program = read("standin_app.exe");
+    _standin.uninstaller = read("standin_uninstaller.exe");
 }
 
 void Simulator::_loadScenario(const Scenario& s) {

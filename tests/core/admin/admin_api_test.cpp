@@ -9,8 +9,10 @@
 #include "tests/support/test_https_server.h"
 #include "tests/support/test_tls.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -149,7 +151,12 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"ErrorNotAnObject", 500, R"({"error":"ACTION_FAILED"})", "Сервер ответил ошибкой."},
         ErrorCase{"SuccessNotAnObject", 200, "[1,2]", "Сервер ответил ошибкой."},
         ErrorCase{"SuccessBadUtf8", 200, "{\"ip\":\"\xff\"}", "Сервер ответил ошибкой."},
-        ErrorCase{"SuccessNotJson", 200, "<html/>", "Сервер ответил ошибкой."}),
+        ErrorCase{"SuccessNotJson", 200, "<html/>", "Сервер ответил ошибкой."},
+        // Past the size limit of an admin answer: not read further, whatever it holds.
+        ErrorCase{"SuccessPastTheSizeLimit", 200, kServerBody + QByteArray(600 * 1024, ' '), "Сервер ответил ошибкой."},
+        ErrorCase{"ErrorPastTheSizeLimit", 429,
+                  R"({"error":{"code":"RATE_LIMITED","message":"Подождите"}})" + QByteArray(600 * 1024, ' '),
+                  "Сервер ответил ошибкой."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(AdminApiTest, UnauthorizedEndsTheSessionOnlyForRequestsThatCarriedIt) {
@@ -179,6 +186,25 @@ TEST_F(AdminApiTest, UnauthorizedEndsTheSessionOnlyForRequestsThatCarriedIt) {
         EXPECT_EQ(spy.count(), c.cleared ? 1 : 0);
         EXPECT_EQ(QFile::exists(data.file("owner.session")), !c.cleared);
     }
+}
+
+TEST_F(AdminApiTest, ALateUnauthorizedLeavesANewerSessionAlone) {
+    signInLocally();
+    server.route("/api/v1/admin/server", [](const test::TestRequest&) {
+        auto r = test::TestResponse::json("", 401);
+        r.delayMs = 300;
+        return r;
+    });
+    auto loading = api.server();
+    // The owner signs out and in again while the old token's request is out.
+    QTest::qWait(50);
+    session.clear();
+    session.start("ohs_token_2", QDateTime::currentDateTimeUtc().addSecs(3600), "Owner");
+    EXPECT_THROW(test::await(std::move(loading)), AdminFailure);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].headers.value("authorization"), "Bearer ohs_token_1");
+    EXPECT_EQ(session.token(), QString("ohs_token_2"));
+    EXPECT_TRUE(QFile::exists(data.file("owner.session")));
 }
 
 TEST_F(AdminApiTest, WithoutASessionNothingIsSent) {
@@ -214,6 +240,58 @@ TEST_F(AdminApiTest, TransportFailuresGiveTheNetworkTextButTheIpChangeItsOwn) {
         FAIL();
     } catch (const AdminFailure& f) {
         EXPECT_EQ(f.message(), "No connection to the status server.");
+    }
+}
+
+TEST_F(AdminApiTest, ActionsWaitForTheLongDeadlineEverythingElseForTheShortOne) {
+    signInLocally();
+    api.requestTimeout = 150ms;
+    api.actionTimeout = 3s;
+    const QByteArray ok = R"({"ok":true,"message":{"ru":"Готово","en":"Done"}})";
+    // Every answer comes after 800 ms: past the short deadline, well within the long one.
+    const auto late = [](const QByteArray& body) {
+        auto r = test::TestResponse::json(body);
+        r.delayMs = 800;
+        return r;
+    };
+    answer("/api/v1/admin/server", late(kServerBody));
+    answer("/api/v1/admin/log", late(R"({"lines":[]})"));
+    answer("/api/v1/admin/actions", late(ok));
+    answer("/api/v1/auth/orvikid", late(R"({"token":"ohs_new","expiresAt":"2099-12-22T10:00:00Z","name":null})"));
+    answer("/api/v1/auth/logout", late(""));
+    struct Case {
+        const char* operation;
+        std::function<void()> call;
+        bool longDeadline;
+    };
+    const Case cases[] = {
+        {"server", [&] { test::await(api.server()); }, false},
+        {"log", [&] { test::await(api.log()); }, false},
+        {"signIn", [&] { test::await(api.signIn("a.b.c")); }, false},
+        {"restart", [&] { test::await(api.restart("xray")); }, true},
+        {"changeIp", [&] { test::await(api.changeIp(150)); }, true},
+        {"rknCheck", [&] { test::await(api.rknCheck()); }, true},
+        {"signOut", [&] { test::await(api.signOut()); }, false}, // never fails: timed only
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.operation);
+        server.dropConnections();
+        QElapsedTimer t;
+        t.start();
+        bool failed = false;
+        try {
+            c.call();
+        } catch (const AdminFailure&) {
+            failed = true;
+        }
+        const qint64 took = t.elapsed();
+        if (c.longDeadline) {
+            EXPECT_FALSE(failed);
+            EXPECT_GE(took, 800);
+        } else {
+            EXPECT_LT(took, 700) << "waited past the short deadline";
+            EXPECT_EQ(failed, std::string(c.operation) != "signOut");
+        }
     }
 }
 

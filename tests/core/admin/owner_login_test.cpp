@@ -22,6 +22,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -59,6 +60,7 @@ struct Provider {
     std::optional<QByteArray> tokenBody; // replaces the normal answer
     bool wrongNonce = false;
     bool notOwner = false;
+    qint64 sessionLifetimeSec = 3600; // of the session the admin API issues
 
     QUrl authUrl;
     QString challenge, nonce, redirectUri;
@@ -113,7 +115,8 @@ struct Provider {
         s.route("/api/v1/auth/orvikid", [this](const test::TestRequest&) {
             if (notOwner)
                 return test::TestResponse::json(R"({"error":{"code":"NOT_OWNER","message":"no"}})", 403);
-            const QString expires = QDateTime::currentDateTimeUtc().addSecs(3600).toString(Qt::ISODateWithMs);
+            const QString expires =
+                QDateTime::currentDateTimeUtc().addSecs(sessionLifetimeSec).toString(Qt::ISODateWithMs);
             return test::TestResponse::json(R"({"token":"ohs_issued","expiresAt":")" + expires.toUtf8() +
                                             R"(","name":"Owner"})");
         });
@@ -381,6 +384,21 @@ TEST_F(OwnerLoginTest, NotOwnerIsAnAdminFailureAndNoSessionStarts) {
     browser.finish();
     EXPECT_FALSE(session.active());
     EXPECT_FALSE(QFile::exists(data.file("owner.session")));
+}
+
+TEST_F(OwnerLoginTest, ASessionThatIsAlreadyOverIsAFailedSignIn) {
+    // A lifetime of 0, and one that looks long over to a client whose clock runs ahead.
+    for (const qint64 lifetime : {qint64(0), qint64(-7200)}) {
+        SCOPED_TRACE(lifetime);
+        provider.sessionLifetimeSec = lifetime;
+        QSignalSpy spy(&session, &OwnerSession::changed);
+        const auto failure = run();
+        ASSERT_TRUE(failure) << "reported as success with no active session";
+        EXPECT_EQ(failure->kind(), "exchange");
+        EXPECT_FALSE(session.active());
+        EXPECT_EQ(spy.count(), 0);
+        EXPECT_FALSE(QFile::exists(data.file("owner.session")));
+    }
 }
 
 TEST(NonceMatches, ReadsOnlyThePayloadNonce) {

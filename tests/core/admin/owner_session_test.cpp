@@ -68,6 +68,9 @@ TEST_F(OwnerSessionTest, LoadDeletesABadOrExpiredFileSilently) {
         {"not an object", R"(["ohs_a"])"},
         {"not JSON", "ohs_a"},
         {"not UTF-8", "{\"token\":\"ohs_\xff\"}"},
+        {"valid but past the size limit",
+         j(R"({"token":"ohs_a","expiresAt":"%1","name":"A"})").replace("%1", future.toUtf8()) +
+             QByteArray(64 * 1024, ' ')},
     };
     for (const auto& [name, json] : cases) {
         SCOPED_TRACE(name);
@@ -146,6 +149,24 @@ TEST_F(OwnerSessionTest, AProtectFailureKeepsTheSessionForThisRunOnly) {
     EXPECT_FALSE(QFile::exists(path())) << "an older session must not come back at the next start";
 }
 
+TEST_F(OwnerSessionTest, AKeyOutOfReachKeepsTheFileAndTheNextStartRestoresIt) {
+    fresh()->start("ohs_kept", now.addDays(1), "A");
+    const QByteArray stored = *readWholeFile(path());
+    // The keyring is locked (or its service absent) at this start.
+    auto locked = std::make_unique<OwnerSession>(fakeProtect, [](const QByteArray&) -> QByteArray {
+        throw SessionKeyUnavailable("locked");
+    }, [this] { return now; });
+    QSignalSpy spy(locked.get(), &OwnerSession::changed);
+    locked->load();
+    EXPECT_FALSE(locked->active());
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(readWholeFile(path()), stored) << "a session that may be good was thrown away";
+    // The keyring is back at the next start.
+    auto restarted = fresh();
+    restarted->load();
+    EXPECT_EQ(restarted->token(), QString("ohs_kept"));
+}
+
 TEST_F(OwnerSessionTest, ATokenWithoutThePrefixLastsThisRunOnly) {
     auto s = fresh();
     s->start("xyz_a", now.addDays(1), "A");
@@ -182,6 +203,15 @@ TEST(PlatformProtect, WithoutASecretServiceNoFileIsWritten) {
     s.start("ohs_a", QDateTime::currentDateTimeUtc().addDays(1), "A");
     EXPECT_TRUE(s.active());
     EXPECT_FALSE(QFile::exists(data.file("owner.session")));
+
+    // A file sealed in an earlier run, when the Secret Service was there: kept, signed out.
+    const QByteArray sealed = sealWithKey(
+        secureRandomBytes(32), OwnerSession::_encode("ohs_b", QDateTime::currentDateTimeUtc().addDays(1), "B"));
+    ASSERT_TRUE(writeFileAtomic(data.file("owner.session"), sealed));
+    OwnerSession restarted;
+    restarted.load();
+    EXPECT_FALSE(restarted.active());
+    EXPECT_EQ(readWholeFile(data.file("owner.session")), sealed);
 }
 
 } // namespace

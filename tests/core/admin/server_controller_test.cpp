@@ -9,6 +9,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <cstring>
+#include <new>
+
 #include <gtest/gtest.h>
 
 using namespace orvik;
@@ -52,10 +55,17 @@ public:
     Reply<QList<LogLine>> logReply{QList<LogLine>{LogLine{QDateTime::currentDateTimeUtc(), "info", "up"}}};
     Reply<ActionResult> actionReply{result(true)};
     int serverCalls = 0;
+    int logCalls = 0;
     QStringList actions;
+    std::function<void()> onServer; // runs inside server(), as the session's end would
 
-    QCoro::Task<ServerInfo> server() override { ++serverCalls; return deliver(serverReply); }
-    QCoro::Task<QList<LogLine>> log() override { return deliver(logReply); }
+    QCoro::Task<ServerInfo> server() override {
+        ++serverCalls;
+        if (onServer)
+            onServer();
+        return deliver(serverReply);
+    }
+    QCoro::Task<QList<LogLine>> log() override { ++logCalls; return deliver(logReply); }
     QCoro::Task<ActionResult> restart(QString unit) override { actions << "restart:" + unit; return deliver(actionReply); }
     QCoro::Task<ActionResult> changeIp(std::int64_t amount) override {
         actions << "change-ip:" + QString::number(amount);
@@ -237,6 +247,25 @@ TEST_F(ServerControllerTest, NothingNotifiesAfterDispose) {
     // An action in flight still gives its outcome.
     EXPECT_TRUE(test::await(controller.rknCheck()));
     EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(ServerControllerTest, AControllerDestroyedInsideTheFirstRequestIsNotTouched) {
+    // The session ends inside token() and a listener (the shell dropping the Server tab)
+    // destroys the controller; its memory is reused at once.
+    alignas(ServerController) unsigned char storage[sizeof(ServerController)];
+    auto* c = new (storage) ServerController(api);
+    bool destroyed = false;
+    api.onServer = [&] {
+        if (destroyed)
+            return;
+        destroyed = true;
+        c->~ServerController();
+        std::memset(storage, 0xA5, sizeof storage);
+    };
+    test::await(c->load());
+    EXPECT_TRUE(destroyed);
+    EXPECT_EQ(api.serverCalls, 1);
+    EXPECT_EQ(api.logCalls, 1);
 }
 
 TEST_F(ServerControllerTest, ALoadOutlivesItsController) {

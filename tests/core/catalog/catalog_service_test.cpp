@@ -99,7 +99,8 @@ TEST_F(CatalogServiceTest, ARefreshFetchesBothFilesAtOnceVerifiesAndCachesThem) 
     ASSERT_TRUE(service.checkedAt());
     EXPECT_GE(*service.checkedAt(), before.addMSecs(-1));
     EXPECT_EQ(cached("catalog.json"), bytes);
-    EXPECT_EQ(cached("catalog.json.sig"), sig);
+    // The signature text that was verified, without the whitespace around it.
+    EXPECT_EQ(cached("catalog.json.sig"), sig.trimmed());
     EXPECT_EQ(seen, (std::vector<bool>{true, false}));
     EXPECT_EQ(server.requestCount("/downloads/catalog.json"), 1);
     EXPECT_EQ(server.requestCount("/downloads/catalog.json.sig"), 1);
@@ -138,6 +139,8 @@ TEST_F(CatalogServiceTest, AFailedRefreshKeepsTheOldCatalogAndCache) {
     QByteArray tampered = newer;
     tampered[tampered.indexOf("Orvik VPN")] = 'o';
     const QByteArray foreign = catalogIssuedAt("2026-11-21T07:00:00Z", "other");
+    // Correctly signed, but past the size limits: never read whole, never verified.
+    const QByteArray hugeCatalog = newer + QByteArray(5 * 1024 * 1024, ' ');
 
     const std::vector<FailureCase> cases = {
         {"signature 404", [&] { serve(newer, sign(newer), 200, 404); }, kGeneric},
@@ -148,6 +151,9 @@ TEST_F(CatalogServiceTest, AFailedRefreshKeepsTheOldCatalogAndCache) {
         {"an empty signature", [&] { serve(newer, ""); }, rejection("подпись не base64")},
         {"not JSON", [&] { serve("<html>", sign("<html>")); }, rejection("не JSON")},
         {"one second older", [&] { serveSigned(older); }, rejection("каталог старше уже принятого")},
+        {"a catalog past its size limit", [&] { serve(hugeCatalog, sign(hugeCatalog)); }, kGeneric},
+        {"a signature padded past its size limit",
+         [&] { serve(newer, sign(newer) + QByteArray(4 * 1024 * 1024, ' ')); }, kGeneric},
         {"the connection dropped", [&] {
              server.route("/downloads/catalog.json", [](const test::TestRequest&) {
                  test::TestResponse r = test::TestResponse::json("{", 200);
@@ -273,7 +279,11 @@ TEST_F(CatalogServiceTest, ABadCacheIsIgnoredSilentlyAndLeftAlone) {
     const QByteArray bytes = catalogIssuedAt("2026-11-20T07:00:00Z");
     const QByteArray foreign = catalogIssuedAt("2026-11-20T07:00:00Z", "retired-key");
     const QByteArray sig = signer.signatureText(bytes).toLatin1();
+    // Signed and valid, but past the size limits of the cache files.
+    const QByteArray oversized = bytes + QByteArray(4 * 1024 * 1024, ' ');
     const std::vector<std::tuple<const char*, std::optional<QByteArray>, std::optional<QByteArray>>> cases = {
+        {"a catalog file past its size limit", oversized, signer.signatureText(oversized).toLatin1()},
+        {"a signature file past its size limit", bytes, sig + QByteArray(600, '\n')},
         {"signature missing", bytes, std::nullopt},
         {"catalog missing", std::nullopt, sig},
         {"signed by a key no longer in the table", foreign, signer.signatureText(foreign).toLatin1()},

@@ -73,7 +73,7 @@ TEST(CatalogStartUp, LoadsTheCacheThenRefreshesInTheBackground) {
     ASSERT_TRUE(service.catalog());
     EXPECT_NE(service.catalog(), fromCache);
     EXPECT_EQ(contents(dir.file("catalog.json")), fresh);
-    EXPECT_EQ(contents(dir.file("catalog.json.sig")), freshSig);
+    EXPECT_EQ(contents(dir.file("catalog.json.sig")), freshSig.trimmed()); // the verified text
 
     delete &MainWindow::instance();
 }

@@ -11,6 +11,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QNetworkAccessManager>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -79,9 +81,10 @@ public:
 
     // Runs the download; the failure, or nothing on success.
     std::optional<DownloadFailed> run(DownloadProgress progress = {}, std::shared_ptr<CancelSignal> cancel = {},
-                                      std::chrono::milliseconds headDeadline = 30s) {
+                                      std::chrono::milliseconds headDeadline = 30s,
+                                      std::chrono::milliseconds stallDeadline = 60s) {
         try {
-            result = test::await(downloadVerified(file, progress, cancel, nullptr, headDeadline));
+            result = test::await(downloadVerified(file, progress, cancel, nullptr, headDeadline, stallDeadline));
             return std::nullopt;
         } catch (const DownloadFailed& e) {
             return e;
@@ -142,6 +145,7 @@ struct FailureRow {
     const char* message;
     bool hashMismatch;
     std::chrono::milliseconds headDeadline = 30s;
+    std::chrono::milliseconds stallDeadline = 60s;
 };
 
 TEST_F(DownloadVerified, EachFailureRemovesThePartFileAndKeepsTheOldTarget) {
@@ -162,6 +166,11 @@ TEST_F(DownloadVerified, EachFailureRemovesThePartFileAndKeepsTheOldTarget) {
          "SHA256 не совпал", true},
         {"no head within the deadline", [](auto& t) { t.serve(kSize, [](auto& r) { r.hang = true; }); },
          "нет связи", false, 300ms},
+        // The connection stays open and nothing more comes: no cancel needed to end it.
+        {"a body that stalls half-way", [](auto& t) { t.serve(kSize / 2, [](auto& r) {
+             r.contentLength = kSize; r.hangBody = true; }); }, "нет связи", false, 30s, 400ms},
+        {"a head, then no byte of the body", [](auto& t) { t.serve(0, [](auto& r) {
+             r.contentLength = kSize; r.hangBody = true; }); }, "нет связи", false, 30s, 400ms},
         {"nobody listening", [](auto& t) { t.file.url = QUrl("https://localhost:1/setup.exe"); }, "нет связи", false},
         {"the target is a directory", [](auto& t) {
              QFile::remove(t.target());
@@ -180,7 +189,7 @@ TEST_F(DownloadVerified, EachFailureRemovesThePartFileAndKeepsTheOldTarget) {
 
         QElapsedTimer t;
         t.start();
-        const auto failure = run({}, {}, row.headDeadline);
+        const auto failure = run({}, {}, row.headDeadline, row.stallDeadline);
         ASSERT_TRUE(failure);
         EXPECT_EQ(failure->message().toStdString(), row.message);
         EXPECT_EQ(failure->hashMismatch(), row.hashMismatch);
@@ -191,6 +200,87 @@ TEST_F(DownloadVerified, EachFailureRemovesThePartFileAndKeepsTheOldTarget) {
         }
         server.dropConnections();
     }
+}
+
+TEST_F(DownloadVerified, ABodyThatKeepsComingSlowlyIsNotAStall) {
+    // 1 MiB every 150 ms with a 400 ms stall deadline: slower in total than the deadline.
+    serve(kSize, [](auto& r) {
+        r.streamChunk = [](qint64 offset, qint64 n) {
+            if (offset > 0 && offset % (1024 * 1024) < n)
+                QThread::msleep(150);
+            return contentAt(offset, n);
+        };
+    });
+    QElapsedTimer t;
+    t.start();
+    EXPECT_FALSE(run({}, {}, 30s, 400ms));
+    EXPECT_GT(t.elapsed(), 400);
+    EXPECT_EQ(contents(target()), body);
+}
+
+TEST_F(DownloadVerified, StalePartFilesGoWhenADownloadStartsButNotThoseOfRunningOnes) {
+    const QString downloads = dir.dataDir() + "/downloads";
+    QDir().mkpath(downloads);
+    ASSERT_TRUE(writeTo(downloads + "/crashed-setup.exe.part", "left by a crash"));
+    ASSERT_TRUE(writeTo(downloads + "/kept.exe", "not a part file"));
+    // Another download runs meanwhile: its body stalls half-way.
+    ReleaseFile other = file;
+    other.name = QStringLiteral("other.exe");
+    other.url = server.url("files/other.exe");
+    server.route("/files/other.exe", [](const test::TestRequest&) {
+        test::TestResponse r;
+        r.streamSize = kSize / 2;
+        r.streamChunk = contentAt;
+        r.contentLength = kSize;
+        r.hangBody = true;
+        return r;
+    });
+    auto otherCancel = std::make_shared<CancelSignal>();
+    bool otherStarted = false;
+    auto otherTask = downloadVerified(other, [&](qint64, qint64) { otherStarted = true; }, otherCancel);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return otherStarted; }, 5000));
+    ASSERT_TRUE(QFile::exists(downloads + "/other.exe.part"));
+
+    serve(kSize);
+    EXPECT_FALSE(run());
+    EXPECT_FALSE(QFile::exists(downloads + "/crashed-setup.exe.part"));
+    EXPECT_TRUE(QFile::exists(downloads + "/other.exe.part")) << "the part of a running download was removed";
+    EXPECT_TRUE(QFile::exists(downloads + "/kept.exe"));
+    EXPECT_EQ(contents(target()), body);
+
+    otherCancel->cancel();
+    EXPECT_THROW(test::await(std::move(otherTask)), DownloadFailed);
+}
+
+TEST_F(DownloadVerified, ThePartFileIsOnTheDiskBeforeItGetsItsName) {
+    struct Seen {
+        QString path;
+        qint64 size;
+        bool targetExisted;
+    };
+    std::vector<Seen> seen;
+    const DiskSync saved = downloadDiskSync();
+    downloadDiskSync() = [&](const QString& path) {
+        seen.push_back({path, QFileInfo(path).size(), QFile::exists(target())});
+        return syncFileToDisk(path);
+    };
+    serve(kSize);
+    const auto ok = run();
+    // A sync that fails is a failed download: the file is not given its name.
+    ASSERT_TRUE(QFile::remove(target()));
+    downloadDiskSync() = [](const QString&) { return false; };
+    const auto failed = run();
+    downloadDiskSync() = saved;
+
+    EXPECT_FALSE(ok);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].path, part());
+    EXPECT_EQ(seen[0].size, kSize);
+    EXPECT_FALSE(seen[0].targetExisted);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->message(), QStringLiteral("нет связи"));
+    EXPECT_FALSE(QFile::exists(target()));
+    EXPECT_FALSE(QFile::exists(part()));
 }
 
 TEST_F(DownloadVerified, AValidFileAlreadyThereSkipsTheNetwork) {

@@ -42,8 +42,11 @@ TEST(InstallErrors, TextsFollowTheCodeAndTheLanguage) {
 
 TEST(UnsupportedInstaller, IsTheDefaultAndRefusesEveryActionWithItsText) {
     ASSERT_NE(dynamic_cast<UnsupportedInstaller*>(&PlatformInstaller::current()), nullptr);
-    // Start-up keeps it outside Windows.
+    // Start-up keeps it outside Windows where there is no Wine.
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", "/nonexistent");
     EXPECT_NE(std::dynamic_pointer_cast<UnsupportedInstaller>(makeSystemInstaller()), nullptr);
+    qputenv("PATH", path);
     UnsupportedInstaller installer;
     CatalogProduct product;
     product.id = QStringLiteral("vpn");

@@ -26,8 +26,23 @@ TEST(SystemProcessLauncher, RunAwaitsTheExitCodeWhileTheEventLoopRuns) {
     EXPECT_EQ(test::await(launcher.run(shell, {"-c", "sleep 0.3; exit 5"})), 5);
     EXPECT_GT(ticks, 5) << "the UI thread was blocked";
     EXPECT_EQ(test::await(launcher.run(shell, {"-c", "exit 0"})), 0);
-    EXPECT_EQ(test::await(launcher.run(shell, {"-c", "kill -9 $$"})), -1) << "a crash is not a success";
     EXPECT_THROW(test::await(launcher.run(QStringLiteral("/nonexistent/setup.exe"), {})), ProcessStartError);
+}
+
+TEST(SystemProcessLauncher, AProgramEndedByASignalIsACrashNotAFailedStart) {
+    SystemProcessLauncher launcher;
+    for (const auto& [script, signal] : {std::pair{"kill -KILL $$", 9}, std::pair{"kill -TERM $$", 15},
+                                         std::pair{"kill -ABRT $$", 6}}) {
+        SCOPED_TRACE(script);
+        try {
+            test::await(launcher.run(shell, {"-c", script}));
+            ADD_FAILURE() << "a crash is not a success";
+        } catch (const InstallFailed& e) {
+            EXPECT_EQ(e.signal(), signal);
+            EXPECT_EQ(e.message(), QStringLiteral("Установщик завершился аварийно (сигнал %1)").arg(signal));
+            EXPECT_GE(e.code(), 0) << "not the could-not-start range";
+        }
+    }
 }
 
 TEST(SystemProcessLauncher, StartsDetachedInTheWorkingDirectory) {

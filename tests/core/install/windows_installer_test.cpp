@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -37,6 +38,7 @@ CatalogProduct product(bool admin) {
     w.admin = admin;
     w.installer.name = QStringLiteral("notes-setup.exe");
     w.installer.size = 4;
+    w.installer.sha256 = QString::fromLatin1(QCryptographicHash::hash("MZ..", QCryptographicHash::Sha256).toHex());
     p.windows = w;
     return p;
 }
@@ -88,6 +90,7 @@ protected:
         out.open(QIODevice::WriteOnly);
         out.write("MZ..");
         out.close();
+        if (afterDownload) afterDownload(path); // another process, once the download verified it
         co_return path;
     }
 
@@ -100,6 +103,7 @@ protected:
     std::shared_ptr<FakeLauncher> launcher = std::make_shared<FakeLauncher>();
     QStringList existing;
     bool downloadError = false;
+    std::function<void(const QString&)> afterDownload;
     InstallCancel seenCancel;
     std::vector<int> steps;
 };
@@ -173,6 +177,53 @@ TEST_F(WindowsInstallerTest, ResultCheckMapsDeclinedPromptExitCodesAndStartFailu
         ADD_FAILURE();
     } catch (const InstallFailed& e) {
         EXPECT_EQ(e.code(), 5);
+    }
+}
+
+TEST_F(WindowsInstallerTest, AnInstallerChangedAfterItsDownloadIsRefusedBeforeItRuns) {
+    const auto rewrite = [](const QByteArray& bytes) {
+        return [bytes](const QString& path) {
+            QFile f(path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+        };
+    };
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> swap;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"untouched", nullptr, true},
+        {"same size, other bytes", rewrite("MZ!!"), false},
+        {"longer", rewrite("MZ..evil"), false},
+        {"emptied", rewrite(""), false},
+        {"deleted", [](const QString& path) { QFile::remove(path); }, false},
+    };
+    for (const bool admin : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (admin ? " (elevated)" : ""));
+            launcher->calls.clear();
+            afterDownload = c.swap;
+            WindowsInstaller installer = make();
+            for (const bool self : {false, true}) {
+                launcher->calls.clear();
+                try {
+                    if (self)
+                        test::await(installer.installSelf(product(admin), {}, {}));
+                    else
+                        test::await(installer.install(product(admin), nullptr, {}, {}));
+                    EXPECT_TRUE(c.runs) << "a changed installer was started";
+                } catch (const DownloadFailed& e) {
+                    EXPECT_FALSE(c.runs);
+                    EXPECT_TRUE(e.hashMismatch());
+                }
+                EXPECT_EQ(launcher->calls.size(), c.runs ? 1u : 0u);
+                if (!c.runs) {
+                    EXPECT_FALSE(QFile::exists(data.dataDir() + "/notes-setup.exe"));
+                }
+            }
+        }
     }
 }
 

@@ -79,7 +79,13 @@ INSTANTIATE_TEST_SUITE_P(
         LoadCase{"emptyFile", "", kDefaults},
         LoadCase{"array", "[1,2]", kDefaults},
         LoadCase{"invalidUtf8", "{\"locale\":\"\xff\"}", kDefaults},
-        LoadCase{"truncated", R"({"locale":"en","autostart":fal)", kDefaults}),
+        LoadCase{"truncated", R"({"locale":"en","autostart":fal)", kDefaults},
+        // A valid file past the size limit is damaged: not read at all.
+        LoadCase{"pastTheSizeLimit", QByteArray(R"({"locale":"en","checkHours":3})") + QByteArray(64 * 1024, ' '),
+                 kDefaults},
+        LoadCase{"paddedUpToTheLimit",
+                 QByteArray(R"({"locale":"en","checkHours":3})").leftJustified(64 * 1024, ' '),
+                 {"en", true, 3, false, true}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SettingsLoadWithoutFile, FollowsTheSystemLocaleAndWritesNothing) {

@@ -112,6 +112,13 @@ TEST_F(StatusApiClient, UnusableAnswersRaiseTheirTexts) {
         {"HTML", [] { return test::TestResponse::text("<html><body>hi</body></html>"); }, noConnection},
         {"array", [] { return test::TestResponse::json("[1,2]"); }, noConnection},
         {"invalid UTF-8", [] { return test::TestResponse::json("{\"a\":\"\xff\xfe\"}"); }, noConnection},
+        // Valid, but past the size limit of a status answer: not read further, not parsed.
+        {"oversized", [] { return test::TestResponse::json(okStatus + QByteArray(600 * 1024, ' ')); }, noConnection},
+        {"oversized without a length", [] {
+             auto r = test::TestResponse::json(okStatus + QByteArray(600 * 1024, ' '));
+             r.noContentLength = true;
+             return r;
+         }, noConnection},
         {"truncated", [] {
              auto r = test::TestResponse::json(okStatus);
              r.contentLength = okStatus.size() + 100;

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -296,6 +297,36 @@ TEST_F(StatusControllerTest, ACheckStartsWithACleanReportStateButKeepsResults) {
     EXPECT_EQ(seen.last(), std::make_tuple(false, ReportState::sent, true, qsizetype(3)));
 }
 
+TEST_F(StatusControllerTest, ALateReportTouchesOnlyTheCheckThatSentIt) {
+    test::await(controller->setSendReport(true));
+    int reports = 0;
+    server.route("/api/v1/reports", [&reports](const test::TestRequest&) {
+        auto r = test::TestResponse::text("", 204);
+        r.delayMs = ++reports == 1 ? 200 : 0; // the first report answers late
+        return r;
+    });
+    auto first = controller->checkNetwork();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller->reportState() == ReportState::sending; }, 3000));
+
+    // The second check runs while the first one's report is still out.
+    probeDelay = 1500ms;
+    QList<ReportState> whileChecking;
+    QObject::connect(controller.get(), &StatusController::changed, [&] {
+        if (controller->checking())
+            whileChecking.append(controller->reportState());
+    });
+    auto second = controller->checkNetwork();
+    ASSERT_TRUE(controller->checking());
+    test::await(std::move(first)); // its report ends during the second check's probes
+    EXPECT_TRUE(controller->checking()) << "the probes were meant to outlast the first report";
+    EXPECT_EQ(controller->reportState(), ReportState::none);
+    EXPECT_FALSE(controller->reported());
+    test::await(std::move(second));
+    EXPECT_EQ(whileChecking, (QList<ReportState>{ReportState::none}));
+    EXPECT_EQ(controller->reportState(), ReportState::sent);
+    EXPECT_EQ(reports, 2);
+}
+
 TEST_F(StatusControllerTest, SwitchingReportingOnSendsOncePerRun) {
     test::await(controller->checkNetwork());
     EXPECT_TRUE(reportBodies().isEmpty());
@@ -345,12 +376,15 @@ TEST_F(StatusControllerTest, PreferencesFile) {
     test::await(controller->setSendReport(false));
     EXPECT_FALSE(StatusController().sendReport());
 
-    for (const char* text : {R"({"sendReport":"true"})", R"({"sendReport":1})", "[true]", "{broken", ""}) {
+    const QByteArray oversized = QByteArray(R"({"sendReport":true})") + QByteArray(64 * 1024, ' ');
+    for (const QByteArray& text :
+         {QByteArray(R"({"sendReport":"true"})"), QByteArray(R"({"sendReport":1})"), QByteArray("[true]"),
+          QByteArray("{broken"), QByteArray(), oversized}) {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(text);
         f.close();
-        EXPECT_FALSE(StatusController().sendReport()) << text;
+        EXPECT_FALSE(StatusController().sendReport()) << text.left(40).toStdString();
     }
 }
 

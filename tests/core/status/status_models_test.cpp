@@ -147,6 +147,7 @@ TEST(ProbeHostCheck, AnchoredLowerCaseLabelsUnderTheVendorDomain) {
         {".orvik.example", false},
         {"a..orvik.example", false},
         {"a_b.orvik.example", false},
+        {"vpn\n.orvik.example", false}, // "$" before a final newline must not end the labels
         {"vpn.orvik.example.", false},
         {"vpn.orvik.example:443", false},
         {"user@vpn.orvik.example", false},

@@ -87,3 +87,66 @@ TEST_F(HttpExchange, AnAnswerWhoseBodyBreaksOffIsAFailure) {
 }
 
 } // namespace
+
+namespace {
+
+// A body past the caller's limit ends the exchange as soon as it is known to be too large:
+// by its declared length before any byte of it, or by what arrived when no length is given.
+struct SizeCase {
+    const char* name;
+    qint64 bodySize;    // bytes the server would send
+    bool declared;      // Content-Length in the head
+    bool bodyHangs;     // the head, then nothing (only a declared length can tell)
+    bool expectAnswer;  // else tooLarge
+};
+
+class HttpExchangeLimit : public HttpExchange, public ::testing::WithParamInterface<SizeCase> {};
+
+constexpr qint64 kLimit = 64 * 1024;
+
+TEST_P(HttpExchangeLimit, StopsReadingPastTheLimit) {
+    const SizeCase c = GetParam();
+    auto produced = std::make_shared<qint64>(0);
+    server.route("/big", [c, produced](const test::TestRequest&) {
+        test::TestResponse resp;
+        resp.noContentLength = !c.declared;
+        if (c.bodyHangs) {
+            resp.contentLength = c.bodySize;
+            resp.hangBody = true;
+            return resp;
+        }
+        resp.streamSize = c.bodySize;
+        resp.streamChunk = [produced](qint64, qint64 n) {
+            *produced += n;
+            return QByteArray(int(n), ' ');
+        };
+        return resp;
+    });
+    QElapsedTimer t;
+    t.start();
+    auto r = QCoro::waitFor(
+        httpExchange(client, vendorRequest(server.url("big")), "GET", {}, 10s, kLimit));
+    if (c.expectAnswer) {
+        ASSERT_TRUE(r.answered()) << r.errorText.toStdString();
+        EXPECT_EQ(r.body.size(), c.bodySize);
+        return;
+    }
+    EXPECT_TRUE(r.tooLarge());
+    EXPECT_FALSE(r.answered());
+    EXPECT_TRUE(r.body.isEmpty());
+    EXPECT_LT(t.elapsed(), 5000); // not the deadline
+    // The sender was stopped long before the end of the body (what it produced includes
+    // what the loopback socket buffers hold).
+    EXPECT_LT(*produced, std::max<qint64>(c.bodySize / 4, 1024 * 1024));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, HttpExchangeLimit,
+    ::testing::Values(SizeCase{"exactlyTheLimit", kLimit, true, false, true},
+                      SizeCase{"exactlyTheLimitUndeclared", kLimit, false, false, true},
+                      SizeCase{"declaredPastTheLimitNeverSent", 100LL * 1024 * 1024, true, true, false},
+                      SizeCase{"declaredOneBytePast", kLimit + 1, true, false, false},
+                      SizeCase{"undeclaredStreamPastTheLimit", 256LL * 1024 * 1024, false, false, false}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -39,8 +39,12 @@ TEST(Iso8601, UnzonedTextsAndDatesAreLocalTime) {
 
 TEST(Iso8601, NonsenseDoesNotParse) {
     for (const char* s : {"", "yesterday", "2026-13-01", "2026-02-30", "2026-12-21T25:00:00Z", "2026-12-21T09:60Z",
-                          "2026-12-21T09:00:00+25:00", "2026/12/21", "2026-12-21T", " 2026-12-21", "2026-12-21Z"}) {
-        EXPECT_FALSE(parseIso8601(QString::fromLatin1(s))) << s;
+                          "2026-12-21T09:00:00+25:00", "2026/12/21", "2026-12-21T", " 2026-12-21", "2026-12-21Z",
+                          // the whole text, not a valid one followed by a newline
+                          "2026-12-21T09:00:00Z\n", "2026-12-21\n", "2026-12-21T09:00\n",
+                          // digits of other scripts
+                          "\u0662\u0660\u0662\u0666-12-21"}) {
+        EXPECT_FALSE(parseIso8601(QString::fromUtf8(s))) << s;
     }
 }
 

@@ -6,7 +6,8 @@
 #   SCENARIO  the simulator's scenario (default, outage, status-down, updates, low-balance,
 #             auto, or a JSON file)
 #   LANG      ru or en, written into the hub's settings.json before it starts
-#   NAME=VALUE  extra environment for the hub and the script
+#   NAME=VALUE  extra environment for the hub and the script (HUB_SIM_INSTALLERS=DIR also
+#             makes the simulator serve the stand-in installers of DIR)
 # The binaries: $ORVIK_HUB_BIN, $ORVIK_VENDOR_SIM_BIN and $ORVIK_SCREEN_GRAB_BIN (CTest sets
 # them), else build/dev/.
 # The script gets HUB_LANG, HUB_PID, HUB_LOG (the hub's stderr), HUB_DATA (its data folder),
@@ -33,7 +34,10 @@ for assignment in "$@"; do
   export "$assignment"
 done
 
-"$sim" --scenario "$scenario" --port 0 --vendor-file "$work/vendor.json" >"$work/sim.out" 2>"$work/sim.err" &
+# HUB_SIM_INSTALLERS=DIR (an assignment above): the simulator serves real stand-in installers.
+sim_args=()
+[ -n "${HUB_SIM_INSTALLERS:-}" ] && sim_args=(--installers "$HUB_SIM_INSTALLERS")
+"$sim" --scenario "$scenario" --port 0 --vendor-file "$work/vendor.json" "${sim_args[@]}" >"$work/sim.out" 2>"$work/sim.err" &
 a11y_track $!
 wait_for "$work/sim.out" '^ready [0-9]' 100 || { echo "the simulator did not start"; cat "$work/sim.err"; exit 1; }
 port="$(sed -n 's/^ready \([0-9][0-9]*\)$/\1/p' "$work/sim.out")"

@@ -28,6 +28,7 @@ struct ReleaseSpec {
     QString date = QStringLiteral("2026-12-01");
     bool admin = false;
     qint64 size = 1572864; // 1.5 MB
+    QString sha256 = QString(64, QLatin1Char('b'));
 };
 
 struct ProductSpec {
@@ -49,11 +50,12 @@ inline QByteArray catalogDocument(const std::vector<ProductSpec>& products,
     root["products"] = OrderedJson::array();
     int n = 10;
     for (const ProductSpec& p : products) {
-        const auto file = [&](const QString& name, qint64 size) {
+        const auto file = [&](const QString& name, const ReleaseSpec& release) {
             OrderedJson f;
+            const qint64 size = release.size;
             f["name"] = name.toStdString();
             f["url"] = ("https://localhost/downloads/" + name).toStdString();
-            f["sha256"] = std::string(64, 'b');
+            f["sha256"] = release.sha256.toStdString();
             f["size"] = size;
             return f;
         };
@@ -76,7 +78,7 @@ inline QByteArray catalogDocument(const std::vector<ProductSpec>& products,
             w["version"] = p.windows->version.toStdString();
             w["date"] = p.windows->date.toStdString();
             w["admin"] = p.windows->admin;
-            w["installer"] = file(p.id + "-" + p.windows->version + ".exe", p.windows->size);
+            w["installer"] = file(p.id + "-" + p.windows->version + ".exe", *p.windows);
             j["windows"] = w;
         }
         if (p.android) {
@@ -84,7 +86,7 @@ inline QByteArray catalogDocument(const std::vector<ProductSpec>& products,
             a["package"] = ("com.orvik." + p.id).toStdString();
             a["version"] = p.android->version.toStdString();
             a["date"] = p.android->date.toStdString();
-            a["apk"] = file(p.id + "-" + p.android->version + ".apk", p.android->size);
+            a["apk"] = file(p.id + "-" + p.android->version + ".apk", *p.android);
             j["android"] = a;
         }
         root["products"].push_back(j);
@@ -121,8 +123,9 @@ public:
     }
 
     // Serves these products and waits for a refresh that accepts them.
-    void publish(const std::vector<ProductSpec>& products) {
-        bytes = catalogDocument(products);
+    void publish(const std::vector<ProductSpec>& products,
+                 const QString& issuedAt = QStringLiteral("2026-12-20T09:00:00Z")) {
+        bytes = catalogDocument(products, issuedAt);
         test::await(service.refresh());
     }
     void setLanguage(const QString& lang) { AppSettings::instance().setLocale(lang); }

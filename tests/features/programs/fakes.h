@@ -90,6 +90,7 @@ public:
     QStringList calls;
     bool windowsReleases = true;                                // installsWindowsReleases()
     QMap<QString, InstallProgress> progressOf;                  // callbacks of the running installs
+    QMap<QString, QString> digestOf;                            // the installer digest each install got
     QMap<QString, InstallStepCallback> stepOf;
 
     void setInstalled(const QString& id, std::optional<QString> version) {
@@ -110,6 +111,7 @@ public:
     QCoro::Task<> install(CatalogProduct p, InstallCancel cancel, InstallProgress onProgress,
                           InstallStepCallback onStep) override {
         calls << QStringLiteral("install:") + p.id;
+        digestOf[p.id] = p.windows->installer.sha256;
         progressOf[p.id] = onProgress;
         stepOf[p.id] = onStep;
         onStep(InstallStep::download);

@@ -396,6 +396,18 @@ TEST_F(AppsPage, AFailedInstallShowsItsErrorUntilDismissedThenTheScannedPhaseRet
     EXPECT_EQ(actionOf(row("notes")), "Обновить");
 }
 
+TEST_F(AppsPage, ARowInstallsTheReleaseOfTheNewestCatalogEvenAtTheSameVersionAndSize) {
+    world.publish({{"vpn", "Orvik VPN", win2}});
+    ReleaseSpec republished = win2;
+    republished.sha256 = QString(64, QLatin1Char('c'));
+    world.publish({{"vpn", "Orvik VPN", republished}}, QStringLiteral("2026-12-20T10:00:00Z"));
+    ASSERT_FALSE(world.service.error()) << world.service.error()->toStdString();
+    ASSERT_EQ(world.programs.products().front().windows->installer.sha256, republished.sha256);
+    row("vpn")->action()->activate();
+    ASSERT_TRUE(waitFor([&] { return world.installer->calls.contains("install:vpn"); }));
+    EXPECT_EQ(world.installer->digestOf.value("vpn"), republished.sha256) << "the row kept the older release";
+}
+
 // --- Flows: install with its toast, open, remove -------------------------------------------
 
 TEST_P(AppsPageIn, ASuccessfulInstallAnnouncesItselfWithOpen) {
@@ -845,6 +857,7 @@ TEST(AppsTexts, SizesAndProgressLinesInBothLanguages) {
     const RowState downloading{.phase = RowPhase::downloading, .received = 524288, .total = 1048576,
                                .step = InstallStep::download};
     RowState removing{.phase = RowPhase::installing, .removing = true};
+    RowState prepare{.phase = RowPhase::installing, .step = InstallStep::prepare};
     RowState verify = downloading;
     verify.phase = RowPhase::installing;
     verify.step = InstallStep::verify;
@@ -855,6 +868,7 @@ TEST(AppsTexts, SizesAndProgressLinesInBothLanguages) {
     RowState noStep{.phase = RowPhase::downloading, .received = 5, .total = 0};
     for (const Step& s : {Step{downloading, "Загрузка 0,5 из 1,0 МБ", "Downloading 0.5 of 1.0 MB", 0.5},
                           Step{noStep, "Загрузка", "Downloading", std::nullopt},
+                          Step{prepare, "Подготовка Wine (первый раз)", "Preparing Wine (first time)", std::nullopt},
                           Step{verify, "Проверка подписи", "Checking the signature", std::nullopt},
                           Step{install, "Установка", "Installing", std::nullopt},
                           Step{done, "Готово", "Done", std::nullopt},

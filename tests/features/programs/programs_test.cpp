@@ -405,6 +405,41 @@ TEST_F(ProgramsTest, UpdateAllLeavesTheHubAloneWhileAnotherJobRuns) {
     test::await(std::move(notes));
 }
 
+TEST_F(ProgramsTest, TheHubsOwnUpdateRunsAloneAndLast) {
+    installer->setInstalled("vpn", "1.0.0");
+    installer->setInstalled("mail", "1.0.0");
+    installer->held << "mail";
+    start({product("hub", "1.2.0"), product("vpn", "2.0.0"), product("mail", "1.1.0")});
+    int exits = 0;
+    programs.onExitForUpdate = [&]() -> QCoro::Task<> {
+        ++exits;
+        co_return;
+    };
+
+    // A job that runs refuses the hub's update.
+    auto mail = programs.install(product("mail", "1.1.0"));
+    test::await(programs.runSelfUpdate());
+    EXPECT_FALSE(installer->calls.contains("installSelf:hub"));
+    installer->release("mail");
+    test::await(std::move(mail));
+    installer->held.remove("mail");
+    ASSERT_FALSE(programs.anyBusy());
+
+    // While the hub's update downloads, it counts as busy and no other job starts.
+    installer->held << "hub";
+    auto hub = programs.runSelfUpdate();
+    EXPECT_TRUE(programs.anyBusy());
+    installer->calls.clear();
+    EXPECT_FALSE(test::await(programs.install(product("vpn", "2.0.0"))));
+    test::await(programs.uninstall(product("mail", "1.1.0")));
+    EXPECT_EQ(test::await(programs.autoUpdate(false)), 0);
+    EXPECT_EQ(installer->calls.filter(QRegularExpression("^(install|uninstall):")), QStringList());
+    EXPECT_EQ(programs.stateOf(product("vpn", "2.0.0")).phase, RowPhase::update);
+    installer->release("hub");
+    test::await(std::move(hub));
+    EXPECT_EQ(exits, 1);
+}
+
 TEST_F(ProgramsTest, AutoUpdateIncludesTheHubOnlyWhenAskedAndNeverWhenItNeedsAdmin) {
     struct Case {
         bool includeSelf;

@@ -48,11 +48,11 @@ QByteArray b64url(const QByteArray& raw) {
 // One running simulator with its vendor file.
 class Sim {
 public:
-    explicit Sim(const QString& scenario = "default") {
+    explicit Sim(const QString& scenario = "default", const QStringList& extra = {}) {
         vendorFile = dir.filePath("vendor.json");
         QElapsedTimer t;
         t.start();
-        proc.start(VENDOR_SIM_PATH, {"--scenario", scenario, "--vendor-file", vendorFile});
+        proc.start(VENDOR_SIM_PATH, QStringList{"--scenario", scenario, "--vendor-file", vendorFile} + extra);
         QByteArray out;
         while (!out.contains('\n') && proc.waitForReadyRead(5000))
             out += proc.readAllStandardOutput();
@@ -334,6 +334,88 @@ TEST_F(VendorSim, CatalogIsSignedOverTheServedBytesAndFilesMatchIt) {
             EXPECT_EQ(p["windows"]["version"], "1.1.0");
         }
     }
+}
+
+TEST(VendorSimProcess, ServesAStandInInstallerMadeForEachWindowsProduct) {
+    // Stand-ins for the three MinGW programs: only their bytes matter here.
+    QTemporaryDir parts;
+    auto write = [&parts](const char* name, const QByteArray& bytes) {
+        QFile f(parts.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    };
+    write("standin_setup.exe", "SETUP");
+    write("standin_app.exe", "APP");
+    write("standin_uninstaller.exe", "UNINS");
+    Sim s("default", {"--installers", parts.path()});
+    const Json doc = s.curl("/downloads/catalog.json").json();
+    int windows = 0;
+    for (const Json& p : doc["products"]) {
+        if (p.contains("android")) {
+            const Reply apk = s.curl(QString::fromStdString(p["android"]["apk"]["url"]));
+            EXPECT_EQ(apk.body.size(), p["android"]["apk"]["size"].get<qint64>()) << "apks stay generated";
+        }
+        if (!p.contains("windows"))
+            continue;
+        ++windows;
+        const Json& w = p["windows"];
+        const Reply file = s.curl(QString::fromStdString(w["installer"]["url"]));
+        const std::string id = p["id"];
+        ASSERT_EQ(file.status, 200) << id;
+        EXPECT_EQ(file.body.size(), w["installer"]["size"].get<qint64>()) << id;
+        EXPECT_EQ(QCryptographicHash::hash(file.body, QCryptographicHash::Sha256).toHex().toStdString(),
+                  w["installer"]["sha256"]) << id;
+        ASSERT_TRUE(file.body.startsWith("SETUPAPPUNINS")) << id;
+        // The trailer: magic, then the sizes of program, uninstaller and settings.
+        ASSERT_GE(file.body.size(), 40) << id;
+        const QByteArray trailer = file.body.right(40);
+        EXPECT_EQ(trailer.left(16), QByteArray("ORVIK-STANDIN-1\0", 16)) << id;
+        auto le64 = [&trailer](int at) {
+            quint64 v = 0;
+            for (int i = 7; i >= 0; --i)
+                v = (v << 8) | quint8(trailer[at + i]);
+            return qint64(v);
+        };
+        EXPECT_EQ(le64(16), 3) << id;
+        EXPECT_EQ(le64(24), 5) << id;
+        const QByteArray settings = file.body.mid(13, le64(32));
+        EXPECT_EQ(13 + le64(32) + 40, file.body.size()) << id;
+        const QByteArray expected = "appId=" + QByteArray::fromStdString(w["appId"]) + "\nname=" +
+                                    QByteArray::fromStdString(p["name"]) + "\nversion=" +
+                                    QByteArray::fromStdString(w["version"]) + "\nexe=" +
+                                    QByteArray::fromStdString(w["exe"]) + "\nexit=0\n";
+        EXPECT_EQ(settings, expected) << id;
+    }
+    EXPECT_EQ(windows, 6);
+
+    // A scenario's standinExit reaches the installer; a newer version is a new installer.
+    Json scenario = s.curl("/__sim/scenario").json()["scenario"];
+    for (Json& p : scenario["catalog"]["products"])
+        if (p["id"] == "mail")
+            p["windows"]["standinExit"] = 5;
+    ASSERT_EQ(s.control("scenario", {{"scenario", scenario}, {"name", "failing-mail"}}).status, 200);
+    for (const Json& p : s.curl("/downloads/catalog.json").json()["products"])
+        if (p["id"] == "mail") {
+            const Reply file = s.curl(QString::fromStdString(p["windows"]["installer"]["url"]));
+            EXPECT_TRUE(file.body.contains("\nexit=5\n"));
+            EXPECT_EQ(QCryptographicHash::hash(file.body, QCryptographicHash::Sha256).toHex().toStdString(),
+                      p["windows"]["installer"]["sha256"]);
+        }
+    // The download faults apply to them as to generated files.
+    s.control("faults", {{"endpoint", "files"}, {"kind", "wrong-digest"}});
+    const Json tweak = doc["products"][0]["windows"]["installer"];
+    const Reply wrong = s.curl(QString::fromStdString(tweak["url"]));
+    EXPECT_EQ(wrong.body.size(), tweak["size"].get<qint64>());
+    EXPECT_NE(QCryptographicHash::hash(wrong.body, QCryptographicHash::Sha256).toHex().toStdString(), tweak["sha256"]);
+}
+
+TEST(VendorSimProcess, RefusesToStartWithoutTheStandInPrograms) {
+    QTemporaryDir dir;
+    QProcess p;
+    p.start(VENDOR_SIM_PATH, {"--installers", dir.path(), "--vendor-file", dir.filePath("v.json")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(p.readAllStandardError().contains("standin_setup.exe"));
 }
 
 TEST_F(VendorSim, SignInPageChecksTheAuthorizationRequest) {
