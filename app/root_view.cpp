@@ -4,6 +4,11 @@
 
 #include <QBackingStore>
 #include <QEvent>
+#include <QTimer>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace orvik {
 
@@ -31,6 +36,7 @@ protected:
             else if (event->type() == QEvent::Hide && !event->spontaneous() && !_window.isVisible()) {
                 _window.setContent(nullptr);
                 _dropBackingStore();
+                _trimHeapSoon();
             }
         }
         return false;
@@ -48,6 +54,13 @@ private:
         store->resize(QSize(1, 1));
         store->beginPaint(QRegion(0, 0, 1, 1));
         store->endPaint();
+    }
+    // The discarded pages leave freed heap behind that the allocator keeps; once they are
+    // gone (deferred deletion), hand it back to the system.
+    void _trimHeapSoon() {
+#ifdef __GLIBC__
+        QTimer::singleShot(1000, this, [] { malloc_trim(0); });
+#endif
     }
     void _restoreBackingStore() {
         QBackingStore* store = _window.backingStore();
