@@ -3,6 +3,7 @@
 #include "core/system/app_paths.h"
 #include "core/system/endpoints.h"
 #include "core/system/http.h"
+#include "core/system/one_shot_wake.h"
 #include "core/system/sha256.h"
 
 #include <QCoreApplication>
@@ -38,23 +39,11 @@ public:
         return !_reply || _reply->bytesAvailable() > 0 || _reply->isFinished();
     }
     void await_suspend(std::coroutine_handle<> h) {
-        struct Wait {
-            bool fired = false;
-            QMetaObject::Connection connections[4];
-        };
-        auto wait = std::make_shared<Wait>();
-        auto wake = [wait, h] {
-            if (wait->fired)
-                return;
-            wait->fired = true;
-            for (auto& c : wait->connections)
-                QObject::disconnect(c);
-            QTimer::singleShot(0, QCoreApplication::instance(), [h] { h.resume(); });
-        };
-        wait->connections[0] = QObject::connect(_reply, &QNetworkReply::readyRead, wake);
-        wait->connections[1] = QObject::connect(_reply, &QNetworkReply::finished, wake);
-        wait->connections[2] = QObject::connect(_reply, &QObject::destroyed, wake);
-        wait->connections[3] = QObject::connect(_reply, &QNetworkReply::metaDataChanged, wake);
+        OneShotWake(h)
+            .on(_reply.data(), &QNetworkReply::readyRead)
+            .on(_reply.data(), &QNetworkReply::finished)
+            .on(_reply.data(), &QObject::destroyed)
+            .on(_reply.data(), &QNetworkReply::metaDataChanged);
     }
     void await_resume() const noexcept {}
 

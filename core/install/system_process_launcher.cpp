@@ -2,6 +2,7 @@
 
 #include "core/install/platform_installer.h"
 #include "core/l10n/l10n.h"
+#include "core/system/one_shot_wake.h"
 #include "platform/win32/launch_rules.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,6 @@
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <array>
 #include <coroutine>
 #include <exception>
 #include <memory>
@@ -43,29 +43,15 @@ QCoro::Task<qint64> runasOnWorker(QString path, QStringList args, bool wait,
 }
 
 // Resumes once the process has left the Starting state: started, or failed to start.
-// Plain connections (the process's signals carry a private tag that a generic signal
-// awaiter would have to materialise). The resume is posted, never run inside the emission.
 class StartSettled {
 public:
     explicit StartSettled(QProcess* process) : _process(process) {}
     bool await_ready() const noexcept { return !_process || _process->state() != QProcess::Starting; }
     void await_suspend(std::coroutine_handle<> h) {
-        struct Wait {
-            bool fired = false;
-            std::array<QMetaObject::Connection, 3> connections;
-        };
-        auto wait = std::make_shared<Wait>();
-        auto wake = [wait, h] {
-            if (wait->fired)
-                return;
-            wait->fired = true;
-            for (auto& c : wait->connections)
-                QObject::disconnect(c);
-            QTimer::singleShot(0, QCoreApplication::instance(), [h] { h.resume(); });
-        };
-        wait->connections[0] = QObject::connect(_process, &QProcess::started, wake);
-        wait->connections[1] = QObject::connect(_process, &QProcess::errorOccurred, wake);
-        wait->connections[2] = QObject::connect(_process, &QObject::destroyed, wake);
+        OneShotWake(h)
+            .on(_process.data(), &QProcess::started)
+            .on(_process.data(), &QProcess::errorOccurred)
+            .on(_process.data(), &QObject::destroyed);
     }
     void await_resume() const noexcept {}
 
