@@ -2,6 +2,7 @@
 
 #include "app/hub_app.h"
 #include "app/main_window.h"
+#include "app/root_view.h"
 #include "core/admin/owner_login.h"
 #include "core/admin/owner_session.h"
 #include "core/catalog/catalog_service.h"
@@ -100,11 +101,11 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
         w.activateWindow();
     };
     // 13. The root view: the theme's background, the shell and the pages.
-    auto* root = new HubApp();
-    window.setContent(root);
+    // Built only while the window is shown: a start in the tray creates no page.
+    keepRootViewWhileShown(window, [] { return new HubApp(); });
 #ifdef ORVIK_DEV
     if (tour)
-        tourThenExit(&window, root, *tour);
+        tourThenExit(&window, static_cast<HubApp*>(window.content()), *tour);
 #endif
     co_return;
 }

@@ -9,9 +9,9 @@
 #include "core/install/download_verified.h"
 #include "core/system/app_paths.h"
 #include "core/system/endpoints.h"
+#include "core/system/sha256.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
         const QByteArray chunk(256 * 1024, 'x');
         QElapsedTimer t;
         t.start();
-        QCryptographicHash hash(QCryptographicHash::Sha256);
+        orvik::Sha256 hash;
         for (qint64 done = 0; done < size; done += chunk.size())
             hash.addData(chunk);
         hash.result();

@@ -6,10 +6,15 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 size_mib="${1:-512}"
 rounds="${2:-5}"
-# Release build: the figures are for the code users run.
-cmake --preset release >/dev/null
-cmake --build --preset release --target bench_file_server bench_download -j 4 >/dev/null
-bin=build/release
+# Release build: the figures are for the code users run (scripts/bench passes its own).
+preset="${BENCH_PRESET:-release}"
+if [ -n "${BENCH_BIN:-}" ]; then
+  bin="$BENCH_BIN"
+else
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" --target bench_file_server bench_download -j 4 >/dev/null
+  bin="build/$preset"
+fi
 work="$(mktemp -d)"
 server_pid=""
 cleanup() {
@@ -59,10 +64,12 @@ t_sum=$(echo "$end - $start" | bc -l)
 t_qt=$("$bin/bench_download" --hash-only "$size" | sed -E 's/seconds=//')
 
 mib=$(echo "$size / 1048576" | bc -l)
-printf 'SHA-256 alone: sha256sum %.0f MiB/s, QCryptographicHash %.0f MiB/s\n' \
+printf 'SHA-256 alone: sha256sum %.0f MiB/s, the hub'"'"'s %.0f MiB/s\n' \
   "$(echo "$mib / $t_sum" | bc -l)" "$(echo "$mib / $t_qt" | bc -l)"
 printf 'curl|sha256sum: %.0f MiB/s\n' "$(echo "$mib / $best_curl" | bc -l)"
 printf 'downloadVerified: %.0f MiB/s\n' "$(echo "$mib / $best_hub" | bc -l)"
 printf 'throughput ratio (downloadVerified / curl pipeline): %.2f (goal >= 0.90)\n' "$(echo "$best_curl / $best_hub" | bc -l)"
 printf 'CPU seconds per run (least of the rounds): curl|sha256sum %.2f, downloadVerified %.2f\n' "$best_ccurl" "$best_chub"
 printf 'peak RSS growth during the download: %.1f MiB (goal < 16 MiB)\n' "$(echo "$peak_growth / 1024" | bc -l)"
+# One machine-readable line for scripts/bench: the best round of each side.
+printf 'RESULT curl_s=%s hub_s=%s curl_cpu=%s hub_cpu=%s rss_growth_kib=%d\n' "$best_curl" "$best_hub" "$best_ccurl" "$best_chub" "$peak_growth"

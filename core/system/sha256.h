@@ -2,33 +2,30 @@
 
 #include <QByteArray>
 
-#include <sodium.h>
+#include <memory>
+
+typedef struct evp_md_ctx_st EVP_MD_CTX;
 
 namespace orvik {
 
-// The hub's one SHA-256, fed in chunks (libsodium: several times faster than Qt 6.4's, which
-// would bound the download speed).
+// The hub's one SHA-256, fed in chunks. OpenSSL's EVP digest uses the CPU's SHA
+// extensions where present (about four times sha256sum here), so hashing never bounds a
+// download.
 class Sha256 {
 public:
-    Sha256() { crypto_hash_sha256_init(&_state); }
-    void addData(const QByteArray& bytes) {
-        crypto_hash_sha256_update(&_state, reinterpret_cast<const unsigned char*>(bytes.constData()),
-                                  static_cast<unsigned long long>(bytes.size()));
-    }
+    Sha256();
+    ~Sha256();
+    Sha256(const Sha256&) = delete;
+    Sha256& operator=(const Sha256&) = delete;
+
+    void addData(const char* data, qsizetype size);
+    void addData(const QByteArray& bytes) { addData(bytes.constData(), bytes.size()); }
     // The 32-byte digest; the object is spent afterwards.
-    QByteArray result() {
-        QByteArray out(crypto_hash_sha256_BYTES, Qt::Uninitialized);
-        crypto_hash_sha256_final(&_state, reinterpret_cast<unsigned char*>(out.data()));
-        return out;
-    }
-    static QByteArray hash(const QByteArray& bytes) {
-        Sha256 h;
-        h.addData(bytes);
-        return h.result();
-    }
+    QByteArray result();
+    static QByteArray hash(const QByteArray& bytes);
 
 private:
-    crypto_hash_sha256_state _state;
+    EVP_MD_CTX* _ctx;
 };
 
 } // namespace orvik

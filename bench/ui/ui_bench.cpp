@@ -1,0 +1,251 @@
+// The UI thread under load, in the real window: a precise 1 ms timer on the UI thread
+// records its longest gap while a verified download, a network check of twelve delayed
+// probes, a catalog refresh and tab switches run at once. Then each tab switch (the
+// navigation change and the synchronous repaint) and each language switch (the setting
+// and the repaint) is timed on its own.
+//   bench_ui ROUNDS DOWNLOAD_MIB PROBE_DELAY_MS
+// Prints key=value lines: idle_gap_ms (the timer's longest gap with nothing running),
+// stall_ms (one per round), tab_ms (one per switch) and tab_<key>_ms (the same, by the
+// tab opened), language_ms (one per switch).
+
+#include "app/hub_app.h"
+#include "app/hub_main.h"
+#include "app/main_window.h"
+#include "core/catalog/catalog_service.h"
+#include "core/install/download_verified.h"
+#include "core/l10n/app_settings.h"
+#include "core/state/hub_nav.h"
+#include "core/status/status_controller.h"
+#include "core/system/app_paths.h"
+#include "core/system/endpoints.h"
+#include "tests/support/temp_data_dir.h"
+#include "tests/support/vendor_sim_process.h"
+
+#include <QApplication>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+using namespace orvik;
+
+namespace {
+
+// The longest interval between ticks of a 1 ms precise timer, while it runs.
+class GapMeter : public QObject {
+public:
+    GapMeter() {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        connect(&_timer, &QTimer::timeout, this, [this] {
+            const qint64 now = _clock.nsecsElapsed();
+            _longest = std::max(_longest, now - _last);
+            _last = now;
+        });
+    }
+    void start() {
+        _longest = 0;
+        _clock.start();
+        _last = 0;
+        _timer.start();
+    }
+    double stopMs() {
+        _timer.stop();
+        return double(_longest) / 1e6;
+    }
+
+private:
+    QTimer _timer;
+    QElapsedTimer _clock;
+    qint64 _last = 0;
+    qint64 _longest = 0;
+};
+
+void print(const char* key, double value) {
+    std::printf("%s=%.2f\n", key, value);
+    std::fflush(stdout);
+}
+
+const HubTab kTabs[] = {HubTab::status, HubTab::news, HubTab::settings, HubTab::programs};
+
+// One tab switch, timed: the navigation change builds the page, the repaint paints it.
+double switchTab(HubTab tab) {
+    QElapsedTimer t;
+    t.start();
+    HubNav::instance().open(tab);
+    MainWindow::instance().repaint();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+QCoro::Task<> sleepMs(int ms) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.start(ms);
+    co_await timer;
+}
+
+QCoro::Task<> download(ReleaseFile file, bool* done, bool* failed) {
+    try {
+        co_await downloadVerified(file, [](qint64, qint64) {});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "download: %s\n", e.what());
+        *failed = true;
+    }
+    *done = true;
+}
+
+QCoro::Task<> checkNetwork(bool* done) {
+    co_await StatusController::instance().checkNetwork();
+    *done = true;
+}
+
+QCoro::Task<> refreshCatalog(bool* done) {
+    co_await CatalogService::instance().refresh();
+    *done = true;
+}
+
+// One loaded round: everything at once, a tab switch every 100 ms until all has ended.
+QCoro::Task<double> loadedRound(ReleaseFile file, bool* failed) {
+    QFile::remove(AppPaths::join(AppPaths::downloadsDir(), file.name));
+    GapMeter meter;
+    meter.start();
+    bool downloaded = false, checked = false, refreshed = false;
+    auto d = download(file, &downloaded, failed);
+    auto n = checkNetwork(&checked);
+    auto c = refreshCatalog(&refreshed);
+    int next = 0;
+    while (!downloaded || !checked || !refreshed) {
+        co_await sleepMs(100);
+        HubNav::instance().open(kTabs[next++ % std::size(kTabs)]);
+    }
+    const double stall = meter.stopMs();
+    HubNav::instance().open(HubTab::programs);
+    QFile::remove(AppPaths::join(AppPaths::downloadsDir(), file.name));
+    co_return stall;
+}
+
+QCoro::Task<int> run(int rounds, int downloadMib, int probeDelayMs) {
+    test::TempDataDir data;
+    test::VendorSimProcess sim(QStringLiteral("default"));
+    if (!sim.ready()) {
+        std::fprintf(stderr, "vendor-sim: %s\n", qPrintable(sim.failure()));
+        co_return 1;
+    }
+    // Twelve probes: nine HTTPS ones the simulator delays, two open TCP ports, a closed one.
+    Json probes = Json::array();
+    for (int k = 1; k <= 12; ++k) {
+        const std::string id = "svc-" + std::to_string(k);
+        if (k <= 9)
+            probes.push_back({{"serviceId", id}, {"kind", "https"}, {"target", "https"}, {"path", "/p" + std::to_string(k)}});
+        else
+            probes.push_back({{"serviceId", id}, {"kind", "tcp"}, {"target", k == 10 ? "closed" : "tcp"}});
+    }
+    sim.loadScenario(Json{{"extends", "default"}, {"name", "bench-probes"}, {"probes", probes}});
+    sim.setFault(QStringLiteral("probe-https"), Json{{"kind", "delay"}, {"delayMs", probeDelayMs}});
+
+    // The file to download, from a server of its own whose CA the hub trusts.
+    QProcess server;
+    const QString ca = data.file(QStringLiteral("bench-ca.pem"));
+    server.start(QCoreApplication::applicationDirPath() + QStringLiteral("/bench_file_server"),
+                 {QString::number(downloadMib), ca});
+    if (!server.waitForStarted(5000)) {
+        std::fputs("bench_file_server did not start\n", stderr);
+        co_return 1;
+    }
+    QByteArray ready;
+    QElapsedTimer wait;
+    wait.start();
+    while (!ready.contains('\n') && wait.elapsed() < 30000) {
+        if (!server.waitForReadyRead(30000 - int(wait.elapsed())))
+            break;
+        ready += server.readAllStandardOutput();
+    }
+    const QList<QByteArray> words = ready.trimmed().split(' ');
+    if (words.size() != 4 || words[0] != "ready") {
+        std::fprintf(stderr, "bench_file_server: %s\n", ready.constData());
+        co_return 1;
+    }
+    Endpoints e = Endpoints::current();
+    e.caCertificates += QSslCertificate::fromPath(ca);
+    Endpoints::setCurrent(e);
+    ReleaseFile file;
+    file.name = QStringLiteral("bench.bin");
+    file.url = QUrl(QStringLiteral("https://localhost:%1/file.bin").arg(QString::fromLatin1(words[1])));
+    file.size = words[2].toLongLong();
+    file.sha256 = QString::fromLatin1(words[3]);
+
+    // The hub as it starts, shown, on the Apps tab; start-up initialises the data
+    // directory itself.
+    AppPaths::_resetForTests();
+    co_await hubMain({});
+    MainWindow& window = MainWindow::instance();
+    co_await sleepMs(1500); // start-up work settles (the first refresh, the first paint)
+
+    int rc = 0;
+    for (int round = 0; round < rounds && rc == 0; ++round) {
+        GapMeter idle;
+        idle.start();
+        co_await sleepMs(500);
+        print("idle_gap_ms", idle.stopMs());
+
+        bool failed = false;
+        const double stall = co_await loadedRound(file, &failed);
+        if (failed) {
+            rc = 1;
+            break;
+        }
+        print("stall_ms", stall);
+        co_await sleepMs(200);
+
+        for (HubTab tab : kTabs) {
+            const double ms = switchTab(tab);
+            print("tab_ms", ms);
+            print(("tab_" + hubTabKey(tab).toStdString() + "_ms").c_str(), ms);
+            co_await sleepMs(50);
+        }
+        for (int k = 0; k < 2; ++k) {
+            const QString other = AppSettings::instance().locale() == QLatin1String("en") ? QStringLiteral("ru")
+                                                                                          : QStringLiteral("en");
+            QElapsedTimer t;
+            t.start();
+            AppSettings::instance().setLocale(other);
+            window.repaint();
+            print("language_ms", double(t.nsecsElapsed()) / 1e6);
+            co_await sleepMs(100);
+        }
+    }
+    window.hide();
+    server.terminate();
+    server.waitForFinished(5000);
+    co_return rc;
+}
+
+QCoro::Task<> runAndQuit(int rounds, int downloadMib, int probeDelayMs) {
+    int rc = 1;
+    try {
+        rc = co_await run(rounds, downloadMib, probeDelayMs);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_ui: %s\n", e.what());
+    }
+    QCoreApplication::exit(rc);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    if (argc != 4) {
+        std::fputs("usage: bench_ui ROUNDS DOWNLOAD_MIB PROBE_DELAY_MS\n", stderr);
+        return 2;
+    }
+    auto task = runAndQuit(std::atoi(argv[1]), std::atoi(argv[2]), std::atoi(argv[3]));
+    return app.exec();
+}
