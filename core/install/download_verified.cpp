@@ -218,9 +218,13 @@ QCoro::Task<QString> fetch(const ReleaseFile& file, const DownloadProgress& onPr
     if (QString::fromLatin1(hash.result().toHex()) != file.sha256)
         throw DownloadFailed(QStringLiteral("SHA256 не совпал"), true);
     // On the disk before it gets its final name: a crash or power loss after the rename
-    // must not leave a proven name on missing bytes.
-    if (const DiskSync& sync = downloadDiskSync(); sync && !sync(part))
-        throw DownloadFailed(noConnection());
+    // must not leave a proven name on missing bytes. Off the UI thread: flushing a large
+    // file takes long enough to freeze the window.
+    if (const DiskSync sync = downloadDiskSync()) {
+        const bool synced = co_await QtConcurrent::run(sync, part);
+        if (!synced)
+            throw DownloadFailed(noConnection());
+    }
 
     if (QFile::exists(target) && !QFile::remove(target))
         throw DownloadFailed(noConnection());

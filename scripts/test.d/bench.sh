@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # The benchmarks' smoke run: one short round of each (scripts/bench --quick), so they keep
 # building and running. It checks only that every figure is produced; budgets are judged
-# by the full run (scripts/bench), never on one short round on a loaded machine.
+# by the full run (scripts/bench), never on one short round on a loaded machine. It runs the
+# programs of the dev build ./scripts/test has just made: a smoke run needs no second
+# (release) build of its own.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/../.."
 start=$SECONDS
 out="$(mktemp)"
 trap 'rm -f "$out"' EXIT
-if ./scripts/bench --quick >"$out" 2>&1; then
+if BENCH_BIN=build/dev ./scripts/bench --quick >"$out" 2>&1; then
   cat "$out"
   echo "bench --quick: $(grep -c 'not judged' "$out") figures produced ($((SECONDS - start)) s)"
 else
