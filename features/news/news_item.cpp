@@ -4,6 +4,7 @@
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
 #include "core/ui/orvik_mark.h"
+#include "core/ui/ov_sync.h"
 #include "core/ui/ov_text.h"
 
 #include <QAccessibleWidget>
@@ -16,11 +17,6 @@ namespace orvik {
 using namespace OvMetrics;
 
 namespace {
-
-void setTextIfChanged(OvText* text, const QString& value) {
-    if (text->text() != value)
-        text->setText(value);
-}
 
 class NewsItemAccessible : public QAccessibleWidget {
 public:

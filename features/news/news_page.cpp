@@ -5,6 +5,7 @@
 #include "core/ui/ov_empty_state.h"
 #include "core/ui/ov_layout.h"
 #include "core/ui/ov_loading.h"
+#include "core/ui/ov_sync.h"
 #include "core/ui/ov_text.h"
 #include "features/news/news_item.h"
 
@@ -12,13 +13,6 @@
 #include <QVBoxLayout>
 
 namespace orvik {
-namespace {
-void setShown(QWidget* w, bool shown) {
-    if (w->isVisibleTo(w->parentWidget()) != shown)
-        w->setVisible(shown);
-}
-} // namespace
-
 QWidget* createNewsPage(QWidget* parent) { return new NewsPage(CatalogService::instance(), parent); }
 
 NewsPage::NewsPage(CatalogService& catalog, QWidget* parent)

@@ -5,6 +5,7 @@
 #include "core/theme/palette.h"
 #include "core/ui/orvik_mark.h"
 #include "core/ui/ov_dot.h"
+#include "core/ui/ov_sync.h"
 #include "core/ui/ov_text.h"
 #include "features/programs/apps_flows.h"
 #include "features/programs/apps_texts.h"
@@ -62,16 +63,6 @@ bool sameRelease(const CatalogProduct& a, const CatalogProduct& b) {
     };
     const auto android = [](const CatalogProduct& p) { return p.android ? std::optional(p.android->apk) : std::nullopt; };
     return windows(a) == windows(b) && android(a) == android(b);
-}
-
-void setTextIfChanged(OvText* text, const QString& value) {
-    if (text->text() != value)
-        text->setText(value);
-}
-
-void setShown(QWidget* w, bool shown) {
-    if (w->isVisibleTo(w->parentWidget()) != shown)
-        w->setVisible(shown);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "core/ui/ov_format.h"
 #include "core/ui/ov_layout.h"
 #include "core/ui/ov_loading.h"
+#include "core/ui/ov_sync.h"
 #include "core/ui/ov_text.h"
 #include "features/programs/apps_flows.h"
 #include "features/programs/program_list.h"
@@ -23,11 +24,6 @@ namespace orvik {
 using namespace OvMetrics;
 
 namespace {
-
-void setShown(QWidget* w, bool shown) {
-    if (w->isVisibleTo(w->parentWidget()) != shown)
-        w->setVisible(shown);
-}
 
 QCoro::Task<> refreshCatalog(QPointer<CatalogService> catalog) {
     if (catalog)

@@ -5,6 +5,7 @@
 #include "core/theme/palette.h"
 #include "core/ui/orvik_mark.h"
 #include "core/ui/ov_button.h"
+#include "core/ui/ov_sync.h"
 #include "core/ui/ov_text.h"
 #include "features/programs/apps_texts.h"
 #include "features/programs/programs.h"
@@ -20,14 +21,6 @@ namespace orvik {
 using namespace OvMetrics;
 
 namespace {
-void setTextIfChanged(OvText* text, const QString& value) {
-    if (text->text() != value)
-        text->setText(value);
-}
-void setShown(QWidget* w, bool shown) {
-    if (w->isVisibleTo(w->parentWidget()) != shown)
-        w->setVisible(shown);
-}
 QString versionOrEmpty(const std::optional<SemVer>& v) { return v ? v->toString() : QString(); }
 } // namespace
 
