@@ -39,6 +39,8 @@ UpdateBlock::UpdateBlock(Programs& programs, QWidget* parent) : QWidget(parent),
     _icon->setObjectName(QStringLiteral("updateIcon"));
     _column = new QVBoxLayout;
     _column->setSpacing(4);
+    // Owned by the row from the start; the layout pass only moves it.
+    _row->addLayout(_column, 1);
     _title = new OvText({}, TextRole::title, this);
     _title->setObjectName(QStringLiteral("updateTitle"));
     _detail = new OvText({}, TextRole::caption, this);

@@ -394,7 +394,8 @@ TEST(VendorSimProcess, ServesAStandInInstallerMadeForEachWindowsProduct) {
         if (p["id"] == "mail")
             p["windows"]["standinExit"] = 5;
     ASSERT_EQ(s.control("scenario", {{"scenario", scenario}, {"name", "failing-mail"}}).status, 200);
-    for (const Json& p : s.curl("/downloads/catalog.json").json()["products"])
+    const Json republished = s.curl("/downloads/catalog.json").json();
+    for (const Json& p : republished["products"])
         if (p["id"] == "mail") {
             const Reply file = s.curl(QString::fromStdString(p["windows"]["installer"]["url"]));
             EXPECT_TRUE(file.body.contains("\nexit=5\n"));
