@@ -25,16 +25,19 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == &_window) {
+        // A window being destroyed is no longer a MainWindow (its last hide comes from the
+        // QWidget part): nothing to keep then.
+        auto* window = watched == &_window ? qobject_cast<MainWindow*>(watched) : nullptr;
+        if (window) {
             // Show comes before the window's first paint, so the view is there for it.
             if (event->type() == QEvent::Show) {
                 _restoreBackingStore();
-                if (!_window.content())
+                if (!window->content())
                     _build();
             }
             // A spontaneous hide is the window system's (minimising); ours means hidden.
-            else if (event->type() == QEvent::Hide && !event->spontaneous() && !_window.isVisible()) {
-                _window.setContent(nullptr);
+            else if (event->type() == QEvent::Hide && !event->spontaneous() && !window->isVisible()) {
+                window->setContent(nullptr);
                 _dropBackingStore();
                 _trimHeapSoon();
             }
