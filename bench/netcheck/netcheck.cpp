@@ -35,16 +35,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vendor-sim: %s\n", qPrintable(sim.failure()));
         return 1;
     }
-    Json probes = Json::array();
-    for (int k = 1; k <= 12; ++k) {
-        const std::string id = "svc-" + std::to_string(k);
-        if (k <= 9)
-            probes.push_back({{"serviceId", id}, {"kind", "https"}, {"target", "https"}, {"path", "/p" + std::to_string(k)}});
-        else
-            probes.push_back({{"serviceId", id}, {"kind", "tcp"}, {"target", k == 10 ? "closed" : "tcp"}});
-    }
-    sim.loadScenario(Json{{"extends", "default"}, {"name", "bench-probes"}, {"probes", probes}});
-    sim.setFault(QStringLiteral("probe-https"), Json{{"kind", "delay"}, {"delayMs", delayMs}});
+    sim.loadDelayedProbes(delayMs);
 
     const Endpoints& e = Endpoints::current();
     HttpStatusApi api(QUrl(e.statusApiBase), e.vendorDomain);

@@ -138,17 +138,7 @@ QCoro::Task<int> run(int rounds, int downloadMib, int probeDelayMs) {
         std::fprintf(stderr, "vendor-sim: %s\n", qPrintable(sim.failure()));
         co_return 1;
     }
-    // Twelve probes: nine HTTPS ones the simulator delays, two open TCP ports, a closed one.
-    Json probes = Json::array();
-    for (int k = 1; k <= 12; ++k) {
-        const std::string id = "svc-" + std::to_string(k);
-        if (k <= 9)
-            probes.push_back({{"serviceId", id}, {"kind", "https"}, {"target", "https"}, {"path", "/p" + std::to_string(k)}});
-        else
-            probes.push_back({{"serviceId", id}, {"kind", "tcp"}, {"target", k == 10 ? "closed" : "tcp"}});
-    }
-    sim.loadScenario(Json{{"extends", "default"}, {"name", "bench-probes"}, {"probes", probes}});
-    sim.setFault(QStringLiteral("probe-https"), Json{{"kind", "delay"}, {"delayMs", probeDelayMs}});
+    sim.loadDelayedProbes(probeDelayMs);
 
     // The file to download, from a server of its own whose CA the hub trusts.
     QProcess server;

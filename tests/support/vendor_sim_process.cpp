@@ -121,6 +121,19 @@ void VendorSimProcess::setFault(const QString& endpoint, Json fault) {
 
 void VendorSimProcess::clearFaults() { control("DELETE", QStringLiteral("faults")); }
 
+void VendorSimProcess::loadDelayedProbes(int delayMs) {
+    Json probes = Json::array();
+    for (int k = 1; k <= 12; ++k) {
+        const std::string id = "svc-" + std::to_string(k);
+        if (k <= 9)
+            probes.push_back({{"serviceId", id}, {"kind", "https"}, {"target", "https"}, {"path", "/p" + std::to_string(k)}});
+        else
+            probes.push_back({{"serviceId", id}, {"kind", "tcp"}, {"target", k == 10 ? "closed" : "tcp"}});
+    }
+    loadScenario(Json{{"extends", "default"}, {"name", "delayed-probes"}, {"probes", probes}});
+    setFault(QStringLiteral("probe-https"), Json{{"kind", "delay"}, {"delayMs", delayMs}});
+}
+
 Json VendorSimProcess::requests(const QString& endpoint) {
     QString path = QStringLiteral("requests");
     if (!endpoint.isEmpty()) {

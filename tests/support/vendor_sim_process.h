@@ -49,6 +49,9 @@ public:
     void loadScenario(const Json& scenario);               // a scenario document ("extends" allowed)
     void setFault(const QString& endpoint, Json fault);    // fault: {"kind": ..., "delayMs", "times", ...}
     void clearFaults();
+    // Twelve services "svc-1"…"svc-12": nine behind the HTTPS probe port, answered after
+    // `delayMs`, two on the open TCP port and "svc-10" on a closed one.
+    void loadDelayedProbes(int delayMs);
     Json requests(const QString& endpoint = {});           // the request log, oldest first
     void clearRequests();
     QByteArray reportsRaw();                               // GET /__sim/reports, the bytes as sent

@@ -287,16 +287,7 @@ TEST_F(StatusAgainstVendorSim, StoredReportHasResultsPlatformAndHubVersionInThat
 TEST_F(StatusAgainstVendorSim, NetworkCheckTakesAboutItsSlowestProbeAndKeepsTenServices) {
     // Twelve services: nine behind the delayed HTTPS probe port, two open TCP ports, one closed.
     constexpr int delayMs = 1500;
-    Json probes = Json::array();
-    for (int k = 1; k <= 12; ++k) {
-        const std::string id = "svc-" + std::to_string(k);
-        if (k <= 9)
-            probes.push_back({{"serviceId", id}, {"kind", "https"}, {"target", "https"}, {"path", "/p" + std::to_string(k)}});
-        else
-            probes.push_back({{"serviceId", id}, {"kind", "tcp"}, {"target", k == 10 ? "closed" : "tcp"}});
-    }
-    sim->loadScenario(Json{{"extends", "default"}, {"name", "many-probes"}, {"probes", probes}});
-    sim->setFault("probe-https", Json{{"kind", "delay"}, {"delayMs", delayMs}});
+    sim->loadDelayedProbes(delayMs);
 
     QElapsedTimer clock;
     clock.start();
