@@ -1,5 +1,6 @@
 #include "core/ui/ov_text.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -9,15 +10,11 @@
 
 namespace orvik {
 namespace {
-// Lays the text out at a width; returns the lines' texts.
-QStringList lineTexts(const QString& text, const QFont& font, double width, bool wrap) {
+// Wraps the text at a width; returns the lines' texts.
+QStringList wrapLines(const QString& text, const QFont& font, double width) {
     QStringList out;
     const QStringList paragraphs = text.split(QLatin1Char('\n'));
     for (const QString& para : paragraphs) {
-        if (!wrap || width <= 0) {
-            out << para;
-            continue;
-        }
         QTextLayout layout(para, font);
         QTextOption option;
         option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
@@ -35,6 +32,57 @@ QStringList lineTexts(const QString& text, const QFont& font, double width, bool
     }
     return out;
 }
+
+// Shaping is most of what a text costs, and layouts ask for the same text at the same
+// width many times over (every size query of every pass), as does every rebuild of a page
+// with the same texts. Results are kept by everything they depend on.
+struct LayoutKey {
+    QString text;
+    QFont font;
+    int width; // the wrapping width; -1: the natural width of the longest line
+    bool operator==(const LayoutKey&) const = default;
+};
+
+size_t qHash(const LayoutKey& k, size_t seed = 0) { return qHashMulti(seed, k.text, k.font, k.width); }
+
+struct Layout {
+    QStringList lines;
+    double width = 0;
+};
+
+// Bounded by the number of laid-out texts, each a few short strings.
+constexpr int layoutCacheEntries = 2048;
+
+QCache<LayoutKey, Layout>& layoutCache() {
+    static QCache<LayoutKey, Layout> cache(layoutCacheEntries);
+    return cache;
+}
+
+Layout cachedLayout(const LayoutKey& key) {
+    QCache<LayoutKey, Layout>& cache = layoutCache();
+    if (const Layout* hit = cache.object(key))
+        return *hit;
+    auto* layout = new Layout;
+    if (key.width < 0) {
+        const QFontMetricsF fm(key.font);
+        for (const QString& line : key.text.split(QLatin1Char('\n')))
+            layout->width = std::max(layout->width, fm.horizontalAdvance(line));
+    } else {
+        layout->lines = wrapLines(key.text, key.font, key.width);
+    }
+    const Layout result = *layout;
+    cache.insert(key, layout);
+    return result;
+}
+
+// The lines of the text laid out at a width.
+QStringList lineTexts(const QString& text, const QFont& font, int width, bool wrap) {
+    if (!wrap || width <= 0)
+        return text.split(QLatin1Char('\n')); // nothing to shape
+    return cachedLayout({text, font, width}).lines;
+}
+
+double naturalWidth(const QString& text, const QFont& font) { return cachedLayout({text, font, -1}).width; }
 } // namespace
 
 OvText::OvText(const QString& text, TextRole role, QWidget* parent)
@@ -83,10 +131,7 @@ int OvText::_lineCount(int width) const {
 }
 
 QSize OvText::sizeHint() const {
-    const QFontMetricsF fm(font());
-    double w = 0;
-    for (const QString& line : text().split(QLatin1Char('\n')))
-        w = std::max(w, fm.horizontalAdvance(line));
+    const double w = naturalWidth(text(), font());
     const int lines = wordWrap() ? std::max<int>(1, static_cast<int>(text().count(QLatin1Char('\n'))) + 1) : 1;
     const QMargins m = contentsMargins();
     return QSize(static_cast<int>(std::ceil(w)) + 1 + m.left() + m.right(),
@@ -135,9 +180,9 @@ void OvText::paintEvent(QPaintEvent*) {
         const bool last = i == lines.size() - 1;
         if (last && cut)
             line = fm.elidedText(line + QStringLiteral("…"), Qt::ElideRight, box.width());
-        if (!wordWrap() || fm.horizontalAdvance(line) > box.width())
+        if (!wordWrap() || naturalWidth(line, font()) > box.width())
             line = fm.elidedText(line, Qt::ElideRight, box.width());
-        const double w = fm.horizontalAdvance(line);
+        const double w = naturalWidth(line, font());
         double x = box.left();
         if (alignment() & Qt::AlignHCenter)
             x += (box.width() - w) / 2;
