@@ -1,6 +1,8 @@
 #include "core/theme/fonts.h"
 
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QSet>
 #include <QStringList>
 
 static void initOrvikAssets() { Q_INIT_RESOURCE(assets); }
@@ -30,7 +32,17 @@ int OvFonts::load() {
     return g_loaded;
 }
 
-bool OvFonts::available(const QString& family) { return QFontDatabase::families().contains(family); }
+bool OvFonts::available(const QString& family) {
+    // Every text style asks, and listing the families is slow. The set is taken once the
+    // embedded files are registered (nothing registers fonts after that), and only with a
+    // GUI application, which the database needs.
+    static QSet<QString> known;
+    if (known.isEmpty() && g_loaded >= 0 && QGuiApplication::instance()) {
+        const QStringList families = QFontDatabase::families();
+        known = QSet<QString>(families.begin(), families.end());
+    }
+    return known.isEmpty() ? QFontDatabase::families().contains(family) : known.contains(family);
+}
 
 QString OvFonts::text() {
     load();
