@@ -6,6 +6,7 @@
 #include "core/ui/blur.h"
 #include "core/ui/ov_spinner.h"
 
+#include <QCache>
 #include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -325,6 +326,29 @@ QColor mix(QRgb a, QRgb b, double t) {
 }
 } // namespace
 
+namespace {
+// Pages are rebuilt on every visit with buttons of the same sizes: their glows are blurred
+// once and shared.
+struct GlowKey {
+    QSize size;
+    bool hover;
+    double scale;
+    QRgb color;
+    bool operator==(const GlowKey&) const = default;
+};
+size_t qHash(const GlowKey& k, size_t seed = 0) { return qHashMulti(seed, k.size, k.hover, k.scale, k.color); }
+struct Glow {
+    QImage image;
+    QPointF origin;
+};
+// In KiB of pixels: a few buttons' worth, both states.
+constexpr int glowCacheKib = 1024;
+QCache<GlowKey, Glow>& glowCache() {
+    static QCache<GlowKey, Glow> cache(glowCacheKib);
+    return cache;
+}
+} // namespace
+
 const QImage& OvButton::_glowImage(bool hover) {
     if (_glowSize != size()) {
         _glow[0] = _glow[1] = QImage();
@@ -332,10 +356,19 @@ const QImage& OvButton::_glowImage(bool hover) {
     }
     QImage& image = _glow[hover ? 1 : 0];
     if (image.isNull()) {
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()), buttonRadius, buttonRadius);
-        const double sigma = blurToSigma(hover ? buttonGlowHoverBlur : buttonGlowBlur);
-        image = blurredShape(shape, c(hover ? glowHover : glow), sigma, devicePixelRatioF(), &_glowOrigin[hover ? 1 : 0]);
+        const QColor color = c(hover ? glowHover : glow);
+        const GlowKey key{size(), hover, devicePixelRatioF(), color.rgba()};
+        QPointF& origin = _glowOrigin[hover ? 1 : 0];
+        if (const Glow* shared = glowCache().object(key)) {
+            image = shared->image;
+            origin = shared->origin;
+        } else {
+            QPainterPath shape;
+            shape.addRoundedRect(QRectF(rect()), buttonRadius, buttonRadius);
+            const double sigma = blurToSigma(hover ? buttonGlowHoverBlur : buttonGlowBlur);
+            image = blurredShape(shape, color, sigma, devicePixelRatioF(), &origin);
+            glowCache().insert(key, new Glow{image, origin}, std::max<qsizetype>(1, image.sizeInBytes() / 1024));
+        }
     }
     return image;
 }
