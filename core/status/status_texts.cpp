@@ -250,12 +250,13 @@ QString durationText(milliseconds d) {
 
 QString timeHm(const QDateTime& t) { return t.toLocalTime().toString(QStringLiteral("HH:mm")); }
 
-QString dayText(const QDateTime& t) {
+QString dayText(const QDateTime& t) { return dayText(t.toLocalTime().date()); }
+
+QString dayText(const QDate& d) {
     static const char* const en[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     static const char* const ru[] = {"янв", "фев", "мар", "апр", "мая", "июн",
                                      "июл", "авг", "сен", "окт", "ноя", "дек"};
-    const QDate d = t.toLocalTime().date();
     const int mi = d.month() - 1;
     return tr(num(d.day()) + " " + QString::fromUtf8(ru[mi]), QString::fromUtf8(en[mi]) + " " + num(d.day()));
 }

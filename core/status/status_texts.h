@@ -47,6 +47,7 @@ QString agoText(std::chrono::milliseconds d);
 QString durationText(std::chrono::milliseconds d);
 QString timeHm(const QDateTime& t);
 QString dayText(const QDateTime& t);
+QString dayText(const QDate& localDay);
 
 QString incidentLine(const Incident& incident, const StatusSnapshot* snapshot);
 QString incidentGroupLine(const IncidentGroup& group, const StatusSnapshot* snapshot);

@@ -192,15 +192,16 @@ StatusPage::StatusPage(StatusController& controller, StatusWatch* watch, QWidget
     _timer->setInterval(statusSilentRefreshMs);
     connect(_timer, &QTimer::timeout, this, [this] { _controller.refresh(true); });
 
+    _applyLayout();
+    // Every showing starts with a visible refresh. Its first notification comes before the
+    // page listens: the page is filled once, from the state the refresh has left.
+    _controller.refresh();
     connect(&_controller, &StatusController::changed, this, &StatusPage::_sync);
     connect(&AppSettings::instance(), &AppSettings::changed, this, &StatusPage::_sync);
     if (watch)
         connect(watch, &StatusWatch::changed, this, &StatusPage::_sync);
-
-    _applyLayout();
     _sync();
-    // Every showing starts with a visible refresh; the timer (a child) dies with the page.
-    _controller.refresh();
+    // The timer (a child) dies with the page.
     _timer->start();
 }
 

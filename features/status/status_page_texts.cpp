@@ -38,7 +38,7 @@ QString stripStateText(SvcState state) {
 }
 
 QString stripDayText(const StripDay& day) {
-    return dayText(QDateTime(day.date, QTime(12, 0))) + QStringLiteral(": ") + stripStateText(day.state);
+    return dayText(day.date) + QStringLiteral(": ") + stripStateText(day.state);
 }
 
 QString stripLabel(const QList<StripDay>& days) {
