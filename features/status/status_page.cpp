@@ -79,6 +79,10 @@ StatusPage::StatusPage(StatusController& controller, StatusWatch* watch, QWidget
 
     _content = new QWidget;
     _content->setObjectName(QStringLiteral("statusContent"));
+    // Set while empty: setting it shows it, which would size a full tree to its hint before
+    // the page has its width.
+    setWidget(_content);
+    _content->setAutoFillBackground(false); // setWidget() turned it on
     _outer = new QVBoxLayout(_content);
     _outer->setSpacing(0);
 
@@ -185,8 +189,6 @@ StatusPage::StatusPage(StatusController& controller, StatusWatch* watch, QWidget
     _columns->addWidget(_side, 0, Qt::AlignTop);
     _outer->addWidget(_body);
     _outer->addStretch(1);
-    setWidget(_content);
-    _content->setAutoFillBackground(false); // setWidget() turned it on
 
     _timer = new QTimer(this);
     _timer->setInterval(statusSilentRefreshMs);
