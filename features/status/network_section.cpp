@@ -10,6 +10,7 @@
 #include "core/ui/ov_text.h"
 #include "features/status/status_page_texts.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -77,6 +78,7 @@ void ReportSwitch::setLabel(const QString& label) {
     if (label == _label)
         return;
     _label = label;
+    _rectWidth = -1;
     updateGeometry();
     update();
     notifyAccessible(QAccessible::NameChanged);
@@ -94,10 +96,22 @@ int indicatorSize(const QWidget* w) { return w->style()->pixelMetric(QStyle::PM_
 } // namespace
 
 QRect ReportSwitch::_textRect(int width) const {
+    if (width == _rectWidth)
+        return _rect;
     const int left = indicatorSize(this) + switchTextGap;
     const QFontMetrics fm(font());
     const QRect r = fm.boundingRect(QRect(0, 0, std::max(1, width - left), 10000), Qt::TextWordWrap, _label);
-    return QRect(left, switchPaddingV, r.width(), std::max(r.height(), static_cast<int>(textStyle(TextRole::body).lineHeight)));
+    _rectWidth = width;
+    _rect = QRect(left, switchPaddingV, r.width(), std::max(r.height(), static_cast<int>(textStyle(TextRole::body).lineHeight)));
+    return _rect;
+}
+
+void ReportSwitch::changeEvent(QEvent* event) {
+    OvControl::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        _rectWidth = -1;
+        updateGeometry();
+    }
 }
 
 QSize ReportSwitch::sizeHint() const {
@@ -232,12 +246,82 @@ void NetworkSection::sync() {
     _check->setBusy(c.checking());
 }
 
-void NetworkSection::paintEvent(QPaintEvent*) {
-    QPainter p(this);
+namespace {
+// The box: a hairline round a translucent fill.
+void drawBox(QPainter& p, const QRect& box) {
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(QPen(OvColor::c(OvColor::outline), 1));
     p.setBrush(OvColor::c(OvColor::inputFill));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), statusBoxRadius, statusBoxRadius);
+    p.drawRoundedRect(QRectF(box).adjusted(0.5, 0.5, -0.5, -0.5), statusBoxRadius, statusBoxRadius);
+}
+
+// Drawn whole, the box's tall antialiased outline and fill reach the raster engine as
+// batches of spans that it hands to its worker threads one after another, and the hand-offs
+// cost far more than the pixels. So the box is drawn once, small, and its pieces are
+// copied: the corners as they are, the straight sides repeated from the middle of the small
+// box (they are the same on every row or column), the inside one flat fill.
+constexpr int boxCorner = statusBoxRadius + 2; // past the curve and its antialiasing
+constexpr int boxTile = 2 * boxCorner + 1;
+constexpr int sideRun = 64; // rows or columns copied at once, below the engine's threading
+
+struct BoxPieces {
+    QRgb outline = 0, fill = 0;
+    QImage corners; // the small box
+    QImage across;  // the top and bottom sides, sideRun columns wide
+    QImage down;    // the left and right sides, sideRun rows high
+};
+
+const BoxPieces& boxPieces() {
+    static BoxPieces pieces;
+    const QRgb outline = OvColor::c(OvColor::outline).rgba(), fill = OvColor::c(OvColor::inputFill).rgba();
+    if (!pieces.corners.isNull() && pieces.outline == outline && pieces.fill == fill)
+        return pieces;
+    pieces.outline = outline;
+    pieces.fill = fill;
+    pieces.corners = QImage(boxTile, boxTile, QImage::Format_ARGB32_Premultiplied);
+    pieces.corners.fill(Qt::transparent);
+    {
+        QPainter p(&pieces.corners);
+        drawBox(p, pieces.corners.rect());
+    }
+    pieces.across = QImage(sideRun, boxTile, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < boxTile; ++y)
+        for (int x = 0; x < sideRun; ++x)
+            pieces.across.setPixel(x, y, pieces.corners.pixel(boxCorner, y));
+    pieces.down = QImage(boxTile, sideRun, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < sideRun; ++y)
+        for (int x = 0; x < boxTile; ++x)
+            pieces.down.setPixel(x, y, pieces.corners.pixel(x, boxCorner));
+    return pieces;
+}
+} // namespace
+
+void NetworkSection::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    const int w = width(), h = height();
+    // Only plain copies are cheaper: at another pixel ratio, or smaller than the pieces,
+    // the box is drawn whole.
+    if (w < boxTile || h < boxTile || p.device()->devicePixelRatio() != 1 || !p.transform().isIdentity()) {
+        drawBox(p, rect());
+        return;
+    }
+    const BoxPieces& k = boxPieces();
+    const int c = boxCorner, far = boxCorner + 1; // where the far corners start in the tile
+    p.drawImage(QPoint(0, 0), k.corners, QRect(0, 0, c, c));
+    p.drawImage(QPoint(w - c, 0), k.corners, QRect(far, 0, c, c));
+    p.drawImage(QPoint(0, h - c), k.corners, QRect(0, far, c, c));
+    p.drawImage(QPoint(w - c, h - c), k.corners, QRect(far, far, c, c));
+    for (int x = c; x < w - c; x += sideRun) {
+        const int run = std::min(sideRun, w - c - x);
+        p.drawImage(QPoint(x, 0), k.across, QRect(0, 0, run, c));
+        p.drawImage(QPoint(x, h - c), k.across, QRect(0, far, run, c));
+    }
+    for (int y = c; y < h - c; y += sideRun) {
+        const int run = std::min(sideRun, h - c - y);
+        p.drawImage(QPoint(0, y), k.down, QRect(0, 0, c, run));
+        p.drawImage(QPoint(w - c, y), k.down, QRect(far, 0, c, run));
+    }
+    p.fillRect(QRect(c, c, w - 2 * c, h - 2 * c), OvColor::c(OvColor::inputFill));
 }
 
 } // namespace orvik

@@ -59,11 +59,15 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QRect _textRect(int width) const;
     bool _value = false;
     QString _label;
+    // The label's box at the width last asked: layouts ask for the same width many times.
+    mutable int _rectWidth = -1;
+    mutable QRect _rect;
 };
 
 // "From your network": the text by the check's state, the result lines, the report switch,
