@@ -1,6 +1,8 @@
 #include "app/root_view.h"
 
 #include "app/main_window.h"
+#include "core/ui/ov_button.h"
+#include "core/ui/ov_text.h"
 
 #include <QBackingStore>
 #include <QEvent>
@@ -39,6 +41,8 @@ protected:
             else if (event->type() == QEvent::Hide && !event->spontaneous() && !window->isVisible()) {
                 window->setContent(nullptr);
                 _dropBackingStore();
+                OvText::dropLayoutCache();
+                OvButton::dropGlowCache();
                 _trimHeapSoon();
             }
         }

@@ -5,6 +5,7 @@
 #include "core/theme/text_styles.h"
 #include "core/ui/blur.h"
 #include "core/ui/ov_spinner.h"
+#include "core/ui/ov_text.h"
 
 #include <QCache>
 #include <QEvent>
@@ -262,8 +263,7 @@ QSize OvButton::sizeHint() const {
 
 QSize OvButton::_targetSize() const {
     const QFont font = ovFont(textStyle(TextRole::body).family, _compact ? buttonCompactFontSize : buttonFontSize, 600);
-    const QFontMetricsF fm(font);
-    int w = 2 * (_compact ? buttonCompactPadding : buttonPadding) + static_cast<int>(std::ceil(fm.horizontalAdvance(_label))) + 1;
+    int w = 2 * (_compact ? buttonCompactPadding : buttonPadding) + static_cast<int>(std::ceil(ovTextAdvance(_label, font))) + 1;
     if (_busy)
         w += buttonSpinner + buttonSpinnerGap;
     return QSize(w, _compact ? buttonCompactHeight : buttonHeight);
@@ -342,12 +342,14 @@ struct Glow {
     QPointF origin;
 };
 // In KiB of pixels: a few buttons' worth, both states.
-constexpr int glowCacheKib = 1024;
+constexpr int glowCacheKib = 512;
 QCache<GlowKey, Glow>& glowCache() {
     static QCache<GlowKey, Glow> cache(glowCacheKib);
     return cache;
 }
 } // namespace
+
+void OvButton::dropGlowCache() { glowCache().clear(); }
 
 const QImage& OvButton::_glowImage(bool hover) {
     if (_glowSize != size()) {
@@ -431,7 +433,7 @@ void OvButton::paintEvent(QPaintEvent*) {
     const double spin = _busy ? buttonSpinner + buttonSpinnerGap : 0;
     const double room = std::max(0.0, body.width() - 2 * pad - spin);
     const QString text = fm.elidedText(_label, Qt::ElideRight, room);
-    const double contentW = spin + fm.horizontalAdvance(text);
+    const double contentW = spin + ovTextAdvance(text, font);
     double x = body.left() + (body.width() - contentW) / 2;
     if (_busy) {
         const QRectF box(x, body.center().y() - buttonSpinner / 2.0, buttonSpinner, buttonSpinner);

@@ -53,6 +53,10 @@ public:
     // top-left; used by the halo behind the button and by offscreen renders.
     void paintGlow(QPainter& painter);
 
+    // Glows are shared by buttons of the same size and kept between pages; this lets them go
+    // (while no window shows).
+    static void dropGlowCache();
+
 public slots:
     void activate() override;
 

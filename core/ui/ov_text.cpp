@@ -93,6 +93,10 @@ OvText::OvText(const QString& text, TextRole role, QWidget* parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
+double ovTextAdvance(const QString& line, const QFont& font) { return naturalWidth(line, font); }
+
+void OvText::dropLayoutCache() { layoutCache().clear(); }
+
 void OvText::setRole(TextRole role) {
     const QColor color = _style.color;
     const bool custom = color != textStyle(_role).color;

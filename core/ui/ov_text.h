@@ -6,6 +6,10 @@
 
 namespace orvik {
 
+// The advance of a line of text in a font (QFontMetricsF::horizontalAdvance), kept with the
+// texts' layouts: sizes that ask it again and again do not shape the text each time.
+double ovTextAdvance(const QString& line, const QFont& font);
+
 // Text in one of the theme's roles, laid out with the role's exact line height. A QLabel,
 // so its text is read as its accessible name.
 class OvText : public QLabel {
@@ -25,6 +29,10 @@ public:
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return wordWrap(); }
     int heightForWidth(int width) const override;
+
+    // Layouts of texts are shared by every OvText and kept between pages; this lets them go
+    // (while no window shows).
+    static void dropLayoutCache();
 
 protected:
     void paintEvent(QPaintEvent* event) override;

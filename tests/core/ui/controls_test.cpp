@@ -1,17 +1,21 @@
 #include "core/l10n/app_settings.h"
 #include "core/ui/ov_button.h"
 #include "core/ui/ov_segmented.h"
+#include "core/ui/ov_text.h"
 #include "core/ui/ov_toggle.h"
 #include "tests/support/temp_data_dir.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QFontMetricsF>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace orvik {
 namespace {
@@ -225,6 +229,65 @@ TEST(Controls, SwitchedOffControlsIgnoreAccessiblePresses) {
         EXPECT_EQ(fired, 1);
         fired = 0;
     }
+}
+
+// Layouts are shared between texts and kept: each answer must be the one a text laid out
+// from scratch gives, whatever was laid out before with another text, font, wrap or width.
+TEST(OvText, SharedLayoutsFollowTextFontWrapAndWidth) {
+    const QString longText = QStringLiteral("Only the check results are sent: which service opened and which did not.");
+    const QString shortText = QStringLiteral("Sent");
+    struct Step {
+        const char* what;
+        QString text;
+        TextRole role;
+        bool wrap;
+        int width;
+    };
+    const Step steps[] = {
+        {"long, wrapped, narrow", longText, TextRole::body, true, 120},
+        {"another width", longText, TextRole::body, true, 300},
+        {"another font, same text and width", longText, TextRole::display, true, 300},
+        {"another text, same font and width", shortText, TextRole::display, true, 300},
+        {"back to the first", longText, TextRole::body, true, 120},
+        {"not wrapped", longText, TextRole::body, false, 120},
+        {"wrapped again", longText, TextRole::small, true, 120},
+    };
+    // Each answer from scratch first, then all of them from one text that keeps what the
+    // others left behind.
+    QList<QPair<int, QSize>> fromScratch;
+    for (const Step& s : steps) {
+        OvText::dropLayoutCache();
+        OvText fresh(s.text, s.role);
+        fresh.setWordWrap(s.wrap);
+        fromScratch.append({fresh.heightForWidth(s.width), fresh.sizeHint()});
+    }
+    OvText text;
+    for (qsizetype i = 0; i < fromScratch.size(); ++i) {
+        const Step& s = steps[i];
+        SCOPED_TRACE(s.what);
+        text.setText(s.text);
+        text.setRole(s.role);
+        text.setWordWrap(s.wrap);
+        EXPECT_EQ(text.heightForWidth(s.width), fromScratch[i].first);
+        EXPECT_EQ(text.sizeHint(), fromScratch[i].second);
+    }
+    // The same text wraps to more lines in less room, and to one line unwrapped.
+    OvText sample(longText, TextRole::body);
+    const int line = static_cast<int>(std::ceil(textStyle(TextRole::body).lineHeight));
+    EXPECT_GT(sample.heightForWidth(120), sample.heightForWidth(300));
+    EXPECT_GT(sample.heightForWidth(300), line);
+    sample.setWordWrap(false);
+    EXPECT_EQ(sample.heightForWidth(120), line);
+}
+
+TEST(OvText, AdvanceIsTheFontsOwnForEachFont) {
+    const QString label = QStringLiteral("Check from my network");
+    for (int pass = 0; pass < 2; ++pass) // the second pass answers from what the first kept
+        for (TextRole role : {TextRole::body, TextRole::display, TextRole::small, TextRole::mono}) {
+            const QFont font = textStyle(role).font();
+            EXPECT_DOUBLE_EQ(ovTextAdvance(label, font), QFontMetricsF(font).horizontalAdvance(label))
+                << static_cast<int>(role) << " pass " << pass;
+        }
 }
 
 } // namespace
