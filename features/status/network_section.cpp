@@ -8,6 +8,7 @@
 #include "core/ui/ov_button.h"
 #include "core/ui/ov_dot.h"
 #include "core/ui/ov_text.h"
+#include "core/ui/ov_sync.h"
 #include "features/status/status_page_texts.h"
 
 #include <QEvent>
@@ -224,11 +225,11 @@ void NetworkSection::sync() {
             _resultColumn->removeWidget(line);
         for (ResultLine* line : order) {
             _resultColumn->addWidget(line);
-            line->show();
+            setShown(line, true);
         }
         _order = order;
     }
-    _results->setVisible(!_order.isEmpty() && !c.checking());
+    setShown(_results, !_order.isEmpty() && !c.checking());
     _results->setListName(orvik::tr("Результаты проверки", "Check results"));
 
     _switch->setLabel(orvik::tr("Отправить анонимный отчёт", "Send an anonymous report"));
@@ -240,7 +241,7 @@ void NetworkSection::sync() {
     const QString report = orvik::reportStateText(c.reportState());
     _reportState->setText(report);
     _reportState->setColor(OvColor::c(c.reportState() == ReportState::failed ? OvColor::secondary : OvColor::textMuted));
-    _reportState->setVisible(!report.isEmpty());
+    setShown(_reportState, !report.isEmpty());
 
     _check->setLabel(checkButtonLabel(!c.results().isEmpty()));
     _check->setBusy(c.checking());
@@ -259,7 +260,8 @@ void drawBox(QPainter& p, const QRect& box) {
 // batches of spans that it hands to its worker threads one after another, and the hand-offs
 // cost far more than the pixels. So the box is drawn once, small, and its pieces are
 // copied: the corners as they are, the straight sides repeated from the middle of the small
-// box (they are the same on every row or column), the inside one flat fill.
+// box (they are the same on every row or column), the inside a flat fill; all in runs
+// short enough to stay on this thread.
 constexpr int boxCorner = statusBoxRadius + 2; // past the curve and its antialiasing
 constexpr int boxTile = 2 * boxCorner + 1;
 constexpr int sideRun = 64; // rows or columns copied at once, below the engine's threading
@@ -321,7 +323,8 @@ void NetworkSection::paintEvent(QPaintEvent*) {
         p.drawImage(QPoint(0, y), k.down, QRect(0, 0, c, run));
         p.drawImage(QPoint(w - c, y), k.down, QRect(far, 0, c, run));
     }
-    p.fillRect(QRect(c, c, w - 2 * c, h - 2 * c), OvColor::c(OvColor::inputFill));
+    for (int y = c; y < h - c; y += sideRun)
+        p.fillRect(QRect(c, y, w - 2 * c, std::min(sideRun, h - c - y)), OvColor::c(OvColor::inputFill));
 }
 
 } // namespace orvik

@@ -4,6 +4,7 @@
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
 #include "core/ui/ov_text.h"
+#include "core/ui/ov_sync.h"
 #include "features/status/status_page_texts.h"
 
 #include <QHBoxLayout>
@@ -86,12 +87,12 @@ void PastIncidents::setData(const QList<Incident>& incidents, const StatusSnapsh
             _listColumn->removeWidget(row);
         for (PastIncidentRow* row : order) {
             _listColumn->addWidget(row);
-            row->show();
+            setShown(row, true);
         }
         _order = order;
     }
-    _none->setVisible(_order.isEmpty());
-    _list->setVisible(!_order.isEmpty());
+    setShown(_none, _order.isEmpty());
+    setShown(_list, !_order.isEmpty());
 }
 
 } // namespace orvik

@@ -6,6 +6,7 @@
 #include "core/theme/palette.h"
 #include "core/ui/ov_dot.h"
 #include "core/ui/ov_text.h"
+#include "core/ui/ov_sync.h"
 #include "features/status/status_page_texts.h"
 
 #include <QHBoxLayout>
@@ -103,7 +104,7 @@ void ServiceRow::setService(const ServiceStatus& s) {
     _serverText->setColor(cellLabelColor(s.server));
 
     // Without a measurement from Russia: only the faint "not checked", no dot.
-    _russiaDot->setVisible(s.russia.has_value());
+    setShown(_russiaDot, s.russia.has_value());
     _russiaDot->setColor(stateColor(s.russia.value_or(SvcState::unknown)));
     _russiaText->setText(russiaLabel(s.russia));
     _russiaText->setColor(s.russia ? cellLabelColor(*s.russia) : OvColor::c(OvColor::textFaint));
@@ -123,11 +124,11 @@ void ServiceRow::setService(const ServiceStatus& s) {
 
 void ServiceRow::setCompact(bool compact) {
     _compact = compact;
-    _compactDot->setVisible(compact);
-    _compactText->setVisible(compact);
-    _serverCell->setVisible(!compact);
-    _russiaCell->setVisible(!compact);
-    _reply->setVisible(!compact);
+    setShown(_compactDot, compact);
+    setShown(_compactText, compact);
+    setShown(_serverCell, !compact);
+    setShown(_russiaCell, !compact);
+    setShown(_reply, !compact);
 }
 
 void ServiceRow::paintEvent(QPaintEvent*) { paintBottomRule(this); }
@@ -193,14 +194,14 @@ void ServicesTable::setServices(const QList<ServiceStatus>& services) {
         for (ServiceRow* row : order)
             _column->addWidget(row);
         for (ServiceRow* row : order)
-            row->show();
+            setShown(row, true);
         _order = order;
     }
 }
 
 void ServicesTable::setCompact(bool compact) {
     _compact = compact;
-    _header->setVisible(!compact);
+    setShown(_header, !compact);
     for (ServiceRow* row : std::as_const(_order))
         row->setCompact(compact);
 }

@@ -13,6 +13,7 @@
 #include "core/ui/ov_layout.h"
 #include "core/ui/ov_loading.h"
 #include "core/ui/ov_text.h"
+#include "core/ui/ov_sync.h"
 #include "features/status/history_strip.h"
 #include "features/status/network_section.h"
 #include "features/status/past_incidents.h"
@@ -223,12 +224,12 @@ void StatusPage::_sync() {
     const QDate today = (c.clock ? c.clock() : QDateTime::currentDateTime()).toLocalTime().date();
     _strip->setDays(stripDaysOf(c.history(), today));
 
-    _unavailable->setVisible(!snapshot);
-    _body->setVisible(snapshot.has_value());
+    setShown(_unavailable, !snapshot);
+    setShown(_body, snapshot.has_value());
     if (!snapshot) {
         const bool problem = !c.busy() && c.problem().has_value();
-        _loading->setVisible(!problem);
-        _problemBox->setVisible(problem);
+        setShown(_loading, !problem);
+        setShown(_problemBox, problem);
         if (problem) {
             static_cast<ProblemIcon*>(_problemBox->findChild<QWidget*>(QStringLiteral("problemIcon")))->setIcon(*c.problem() == LoadProblem::offline ? OvIcon::cloudOff : OvIcon::errorOutline);
             _problemHeading->setText(unavailableHeading(*c.problem()));
@@ -247,7 +248,7 @@ void StatusPage::_sync() {
     _refresh->setBusy(c.busy());
     const QString stale = staleDataText(c.problem(), c.updatedAt(), snapshot->checkedAt);
     _warning->setText(stale);
-    _warning->setVisible(!stale.isEmpty());
+    setShown(_warning, !stale.isEmpty());
     _headline->setText(verdict.title);
     _detail->setText(verdict.detail);
 
@@ -285,7 +286,7 @@ void StatusPage::_applyLayout() {
         _outer->setContentsMargins(pageLeft, pageTop, pageRight, pageBottom);
     _headline->setRole(phone ? TextRole::headline : TextRole::display);
     _strip->setPhone(phone);
-    _stripCaption->setVisible(!phone);
+    setShown(_stripCaption, !phone);
     if (auto* gap = _mainColumn->itemAt(_mainColumn->indexOf(_table) - 1)->spacerItem())
         gap->changeSize(0, phone ? tablePhoneGapAbove : tableGapAbove, QSizePolicy::Minimum, QSizePolicy::Fixed);
 
