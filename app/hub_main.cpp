@@ -69,9 +69,10 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     if (tour)
         minimized = false;
 #endif
-    // The theme with its embedded fonts, before the first widget is made (the root view
-    // of step 13 rebuilds it on every settings change).
-    applyOrvikTheme();
+    // The theme with its embedded fonts, before the first widget is shown; a start in the
+    // tray leaves it to the first show (or the tray menu's first opening).
+    if (!minimized)
+        ensureOrvikTheme();
     // 7-8. The main window with its options; shown and focused unless minimized.
     MainWindow& window = MainWindow::instance();
     window.applyOptions(WindowOptions{});
@@ -102,7 +103,10 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     };
     // 13. The root view: the theme's background, the shell and the pages.
     // Built only while the window is shown: a start in the tray creates no page.
-    keepRootViewWhileShown(window, [] { return new HubApp(); });
+    keepRootViewWhileShown(window, [] {
+        ensureOrvikTheme();
+        return new HubApp();
+    });
 #ifdef ORVIK_DEV
     if (tour)
         tourThenExit(&window, static_cast<HubApp*>(window.content()), *tour);

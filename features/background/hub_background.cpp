@@ -5,6 +5,7 @@
 #include "core/l10n/l10n.h"
 #include "core/status/status_watch.h"
 #include "core/system/app_paths.h"
+#include "core/theme/theme.h"
 #include "features/background/ico_icon.h"
 #include "features/programs/programs.h"
 
@@ -172,6 +173,9 @@ void HubBackground::_initTray() {
     _menu = std::make_unique<QMenu>();
     _menu->setObjectName(QStringLiteral("trayMenu"));
     _tray->setContextMenu(_menu.get());
+    // Where the toolkit draws the menu itself, it wears the theme even before the window
+    // was ever shown.
+    connect(_menu.get(), &QMenu::aboutToShow, this, [] { ensureOrvikTheme(); });
     connect(_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A left click shows the window on the tab it had; the context menu is the tray's own.
         if (reason == QSystemTrayIcon::Trigger)
