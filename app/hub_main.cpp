@@ -11,6 +11,7 @@
 #include "core/status/status_controller.h"
 #include "core/system/app_paths.h"
 #include "core/theme/theme.h"
+#include "core/ui/obsidian_background.h"
 #include "features/background/hub_background.h"
 #include "features/background/single_instance.h"
 #include "features/programs/programs.h"
@@ -20,6 +21,8 @@
 #endif
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <cstdio>
 
@@ -69,9 +72,16 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     if (tour)
         minimized = false;
 #endif
-    // The theme with its embedded fonts, before the first widget is made (the root view
-    // of step 13 rebuilds it on every settings change).
-    applyOrvikTheme();
+    // The window's background is painted on a worker meanwhile, for its first frame.
+    if (!minimized) {
+        const WindowOptions options;
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            ObsidianBackground::prepareLayer(options.size.expandedTo(options.minimumSize), screen->devicePixelRatio());
+    }
+    // The theme with its embedded fonts, before the first widget is shown; a start in the
+    // tray leaves it to the first show (or the tray menu's first opening).
+    if (!minimized)
+        ensureOrvikTheme();
     // 7-8. The main window with its options; shown and focused unless minimized.
     MainWindow& window = MainWindow::instance();
     window.applyOptions(WindowOptions{});
@@ -87,10 +97,6 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     // 10. The programs controller: the hub's own version, rows from the cached catalog.
     co_await Programs::instance().init();
     StatusController::instance().hubVersion = [] { return Programs::instance().versionText(); };
-    // 11. The background: tray, notifications, close to the tray, check timer, status watch.
-    co_await HubBackground::instance().init(&window);
-    // 12. A fresh catalog in the background; its end reaches the service's listeners.
-    CatalogService::instance().refresh();
     // The browser sign-in ends with the hub's window in front again.
     OwnerLogin::defaultBringToFront() = [] {
         MainWindow& w = MainWindow::instance();
@@ -100,9 +106,20 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
         w.raise();
         w.activateWindow();
     };
-    // 13. The root view: the theme's background, the shell and the pages.
+    // The root view: the theme's background, the shell and the pages.
     // Built only while the window is shown: a start in the tray creates no page.
-    keepRootViewWhileShown(window, [] { return new HubApp(); });
+    keepRootViewWhileShown(window, [] {
+        ensureOrvikTheme();
+        return new HubApp();
+    });
+    // A shown start paints its window first; the tray, the notifications and the network
+    // come a frame later.
+    if (window.isVisible() && window.content())
+        co_await widgetPainted(window.content(), 1000);
+    // 11. The background: tray, notifications, close to the tray, check timer, status watch.
+    co_await HubBackground::instance().init(&window);
+    // 12. A fresh catalog in the background; its end reaches the service's listeners.
+    CatalogService::instance().refresh();
 #ifdef ORVIK_DEV
     if (tour)
         tourThenExit(&window, static_cast<HubApp*>(window.content()), *tour);

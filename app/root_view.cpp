@@ -5,7 +5,9 @@
 #include "core/ui/ov_text.h"
 
 #include <QBackingStore>
+#include <QCoro/QCoroTimer>
 #include <QEvent>
+#include <QPointer>
 #include <QTimer>
 
 #ifdef __GLIBC__
@@ -83,6 +85,37 @@ private:
 
 void keepRootViewWhileShown(MainWindow& window, std::function<QWidget*()> make) {
     new RootViewKeeper(window, std::move(make));
+}
+
+namespace {
+// A widget's paint event comes inside the repaint that then flushes the frame: a zero
+// timer started there fires once the frame is out.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(QTimer& timer) : _timer(timer) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            _timer.start(0);
+        return false;
+    }
+
+private:
+    QTimer& _timer;
+};
+} // namespace
+
+QCoro::Task<> widgetPainted(QWidget* widget, int timeoutMs) {
+    QTimer timer;
+    timer.setSingleShot(true);
+    PaintWatch watch(timer);
+    const QPointer<QWidget> guard(widget);
+    widget->installEventFilter(&watch);
+    timer.start(timeoutMs);
+    co_await timer;
+    if (guard)
+        guard->removeEventFilter(&watch);
 }
 
 } // namespace orvik

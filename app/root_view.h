@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoro/QCoroTask>
 #include <QWidget>
 
 #include <functional>
@@ -14,5 +15,10 @@ class MainWindow;
 // (the navigation state outlives it). Being minimised is not hidden: the view stays.
 // Builds the view at once when the window is already shown.
 void keepRootViewWhileShown(MainWindow& window, std::function<QWidget*()> make);
+
+// Ends once a shown widget has been painted in a frame that went out to the window system,
+// or after timeoutMs if none is. (Watch the root view, not the window: a window whose
+// content covers it gets no paint event of its own.)
+QCoro::Task<> widgetPainted(QWidget* widget, int timeoutMs);
 
 } // namespace orvik

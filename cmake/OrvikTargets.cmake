@@ -26,6 +26,16 @@ endfunction()
 
 # A static library that is part of the application module (data/app.so).
 # orvik_module_library(NAME SOURCES ... [LIBS ...])
+# Code that ends up in the module exports nothing but the module's entry: a symbol table of
+# thousands of names would be loaded, hashed and relocated at every start. Each function
+# in its own section lets the module's link drop what nothing calls.
+function(orvik_module_code name)
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT MSVC)
+    target_compile_options(${name} PRIVATE -ffunction-sections -fdata-sections)
+  endif()
+endfunction()
+
 function(orvik_module_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
@@ -35,6 +45,7 @@ function(orvik_module_library name)
     target_compile_definitions(${name} PUBLIC ORVIK_DEV=1)
   endif()
   orvik_warnings(${name})
+  orvik_module_code(${name})
   set_property(GLOBAL APPEND PROPERTY ORVIK_MODULE_LIBS ${name})
 endfunction()
 

@@ -47,6 +47,10 @@ public:
         connect(&_timer, &QTimer::timeout, this, [this] {
             const qint64 now = _clock.nsecsElapsed();
             _longest = std::max(_longest, now - _last);
+            // BENCH_UI_GAPS=1: every gap over half a frame on stderr, to find what made it.
+            if (_showGaps && now - _last > 8'000'000)
+                std::fprintf(stderr, "gap %.1f ms at %.1f ms (after %s)\n", double(now - _last) / 1e6, double(_last) / 1e6,
+                             lastEvent.c_str());
             _last = now;
         });
     }
@@ -61,7 +65,11 @@ public:
         return double(_longest) / 1e6;
     }
 
+    double nowMs() const { return double(_clock.nsecsElapsed()) / 1e6; }
+    std::string lastEvent = "start";
+
 private:
+    const bool _showGaps = qEnvironmentVariableIntValue("BENCH_UI_GAPS") == 1;
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _last = 0;
@@ -123,7 +131,10 @@ QCoro::Task<double> loadedRound(ReleaseFile file, bool* failed) {
     int next = 0;
     while (!downloaded || !checked || !refreshed) {
         co_await sleepMs(100);
-        HubNav::instance().open(kTabs[next++ % std::size(kTabs)]);
+        const HubTab tab = kTabs[next++ % std::size(kTabs)];
+        meter.lastEvent = "switch to " + hubTabKey(tab).toStdString();
+        HubNav::instance().open(tab);
+        meter.lastEvent = "the switch to " + hubTabKey(tab).toStdString() + " returned";
     }
     const double stall = meter.stopMs();
     HubNav::instance().open(HubTab::programs);

@@ -59,4 +59,12 @@ void applyOrvikTheme(const OrvikTheme& theme) {
     QToolTip::setFont(fontFor(TextRole::caption));
 }
 
+void ensureOrvikTheme() {
+    static bool applied = false;
+    if (applied || !QCoreApplication::instance())
+        return;
+    applied = true;
+    applyOrvikTheme();
+}
+
 } // namespace orvik

@@ -27,4 +27,8 @@ OrvikTheme buildOrvikTheme();
 // default font, tooltip look). Safe to call again, e.g. after a language switch.
 void applyOrvikTheme(const OrvikTheme& theme = buildOrvikTheme());
 
+// Applies the theme the first time it is called, before the first widget of the hub's is
+// shown; later calls do nothing. A start in the tray shows nothing and so loads no font.
+void ensureOrvikTheme();
+
 } // namespace orvik

@@ -9,6 +9,9 @@
 #include <QRadialGradient>
 #include <QResizeEvent>
 
+#include <future>
+#include <optional>
+
 namespace orvik {
 
 using namespace OvColor;
@@ -94,15 +97,50 @@ void ObsidianBackground::paintObsidian(QPainter& p, const QSize& size) {
     p.restore();
 }
 
+namespace {
+
+QImage paintLayer(const QSize& size, double dpr) {
+    QImage layer(size * dpr, QImage::Format_RGB32);
+    layer.setDevicePixelRatio(dpr);
+    QPainter lp(&layer);
+    ObsidianBackground::paintObsidian(lp, size);
+    lp.end();
+    return layer;
+}
+
+// The one layer being prepared; only the UI thread touches this, the worker its future.
+struct PreparedLayer {
+    QSize size;
+    double dpr = 1;
+    std::future<QImage> image;
+};
+std::optional<PreparedLayer>& prepared() {
+    static std::optional<PreparedLayer> layer;
+    return layer;
+}
+
+} // namespace
+
+void ObsidianBackground::prepareLayer(const QSize& size, double dpr) {
+    if (size.isEmpty() || prepared())
+        return;
+    prepared() = PreparedLayer{size, dpr, std::async(std::launch::async, [size, dpr] { return paintLayer(size, dpr); })};
+}
+
 void ObsidianBackground::paintEvent(QPaintEvent* event) {
     const double dpr = devicePixelRatioF();
     if (_layer.isNull() || _layer.size() != size() * dpr) {
-        QImage layer(size() * dpr, QImage::Format_RGB32);
-        layer.setDevicePixelRatio(dpr);
-        QPainter lp(&layer);
-        paintObsidian(lp, size());
-        lp.end();
-        _layer = QPixmap::fromImage(layer);
+        QImage layer;
+        if (auto& ready = prepared()) {
+            // Taken (waiting for the worker if it is not done yet) or, for another size,
+            // dropped: it was made for one first paint only.
+            if (ready->size == size() && qFuzzyCompare(ready->dpr, dpr))
+                layer = ready->image.get();
+            ready.reset();
+        }
+        if (layer.isNull())
+            layer = paintLayer(size(), dpr);
+        _layer = QPixmap::fromImage(std::move(layer));
         ++_layerPaints;
     }
     QPainter p(this);

@@ -22,6 +22,11 @@ public:
     // The painting itself, for a box of the given size.
     static void paintObsidian(QPainter& painter, const QSize& size);
 
+    // Starts painting the layer for a box of `size` at `dpr` on a worker thread: the first
+    // background of that size shown takes it instead of painting its own. For the start of
+    // the hub, which knows its window's size before any widget of it is built.
+    static void prepareLayer(const QSize& size, double dpr);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -5,6 +5,8 @@
 #include "core/l10n/l10n.h"
 #include "core/status/status_watch.h"
 #include "core/system/app_paths.h"
+#include "core/theme/theme.h"
+#include "features/background/ico_icon.h"
 #include "features/programs/programs.h"
 
 #include <QAction>
@@ -16,6 +18,8 @@
 #include <QSaveFile>
 #include <QSystemTrayIcon>
 #include <QWindow>
+
+#include <algorithm>
 
 // The tray icon lives in the module's embedded assets (built with the theme).
 static void initOrvikAssets() { Q_INIT_RESOURCE(assets); }
@@ -38,10 +42,22 @@ HubBackground& HubBackground::instance() {
         s.notifier = [] {
             QString icon;
             try {
-                // The notification server wants an image it can read; PNG is what all of them do.
+                // The notification server wants an image it can read; PNG is what all of them
+                // do. The tray icon's largest image is one, written only when it changed.
                 const QString path = AppPaths::join(AppPaths::dataDir(), QStringLiteral("notify-icon.png"));
-                if (QIcon(QStringLiteral(":/assets/tray.ico")).pixmap(64, 64).save(path, "PNG"))
-                    icon = path;
+                QFile asset(QStringLiteral(":/assets/tray.ico"));
+                const auto images = asset.open(QIODevice::ReadOnly) ? icoPngImages(asset.readAll()) : std::vector<IcoPng>{};
+                if (!images.empty()) {
+                    const auto largest = std::max_element(images.begin(), images.end(),
+                                                          [](const IcoPng& a, const IcoPng& b) { return a.width < b.width; });
+                    QFile existing(path);
+                    const bool current = existing.open(QIODevice::ReadOnly) && existing.readAll() == largest->png;
+                    existing.close();
+                    QSaveFile out(path);
+                    if (current || (out.open(QIODevice::WriteOnly) && out.write(largest->png) == largest->png.size() &&
+                                    out.commit()))
+                        icon = path;
+                }
             } catch (...) {
             }
             return makeSystemNotifier(icon);
@@ -151,12 +167,15 @@ void HubBackground::_initTray() {
     _tray = new QSystemTrayIcon(this);
     const QString icon = _trayIconPath();
     if (!icon.isEmpty())
-        _tray->setIcon(QIcon(icon));
+        _tray->setIcon(iconFromIco(icon));
     _tooltip = QStringLiteral("Orvik Hub");
     _tray->setToolTip(_tooltip);
     _menu = std::make_unique<QMenu>();
     _menu->setObjectName(QStringLiteral("trayMenu"));
     _tray->setContextMenu(_menu.get());
+    // Where the toolkit draws the menu itself, it wears the theme even before the window
+    // was ever shown.
+    connect(_menu.get(), &QMenu::aboutToShow, this, [] { ensureOrvikTheme(); });
     connect(_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         // A left click shows the window on the tab it had; the context menu is the tray's own.
         if (reason == QSystemTrayIcon::Trigger)

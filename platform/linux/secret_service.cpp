@@ -3,19 +3,69 @@
 
 #include "platform/linux/secret_service.h"
 
+#include <dlfcn.h>
 #include <pwd.h>
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
 
 namespace orvik {
 namespace {
+
+// libsecret and what it brings (GIO, GObject, libmount, ...) are loaded the first time a
+// secret is needed, which is only for an owner who signed in: every other start of the hub
+// would pay for mapping them, in start-up time and in memory while it sits in the tray.
+// GLib itself is already in the process (the toolkit's event loop).
+struct LibSecret {
+    decltype(&secret_service_get_sync) serviceGetSync = nullptr;
+    decltype(&secret_collection_for_alias_sync) collectionForAliasSync = nullptr;
+    decltype(&secret_collection_get_locked) collectionGetLocked = nullptr;
+    decltype(&secret_collection_search_sync) collectionSearchSync = nullptr;
+    decltype(&secret_item_get_secret) itemGetSecret = nullptr;
+    decltype(&secret_item_create_sync) itemCreateSync = nullptr;
+    decltype(&secret_value_new) valueNew = nullptr;
+    decltype(&secret_value_get) valueGet = nullptr;
+    decltype(&secret_value_unref) valueUnref = nullptr;
+    decltype(&g_object_unref) objectUnref = nullptr;
+
+    static const LibSecret* get() {
+        static LibSecret lib;
+        static std::once_flag once;
+        std::call_once(once, [] { lib._load(); });
+        return lib.objectUnref ? &lib : nullptr;
+    }
+
+private:
+    template <typename F>
+    static bool resolve(void* handle, F& fn, const char* name) {
+        fn = reinterpret_cast<F>(dlsym(handle, name));
+        return fn != nullptr;
+    }
+    void _load() {
+        void* h = dlopen("libsecret-1.so.0", RTLD_NOW | RTLD_LOCAL);
+        if (!h)
+            return;
+        decltype(&g_object_unref) unref = nullptr;
+        const bool ok = resolve(h, serviceGetSync, "secret_service_get_sync") &&
+                        resolve(h, collectionForAliasSync, "secret_collection_for_alias_sync") &&
+                        resolve(h, collectionGetLocked, "secret_collection_get_locked") &&
+                        resolve(h, collectionSearchSync, "secret_collection_search_sync") &&
+                        resolve(h, itemGetSecret, "secret_item_get_secret") &&
+                        resolve(h, itemCreateSync, "secret_item_create_sync") &&
+                        resolve(h, valueNew, "secret_value_new") && resolve(h, valueGet, "secret_value_get") &&
+                        resolve(h, valueUnref, "secret_value_unref") && resolve(h, unref, "g_object_unref");
+        // Stays loaded: GObject types it registered cannot be unloaded.
+        if (ok)
+            objectUnref = unref;
+    }
+};
 
 template <typename T>
 struct GObjectDeleter {
     void operator()(T* p) const {
         if (p)
-            g_object_unref(p);
+            LibSecret::get()->objectUnref(p);
     }
 };
 template <typename T>
@@ -45,17 +95,17 @@ GHashTable* attributeTable(const SecretServiceItem& item) {
 }
 
 // The default collection when it exists and is unlocked; a locked one would need a prompt.
-GPtr<SecretCollection> usableDefaultCollection(GPtr<SecretService>& service) {
+GPtr<SecretCollection> usableDefaultCollection(const LibSecret& lib, GPtr<SecretService>& service) {
     GError* error = nullptr;
-    service.reset(secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
+    service.reset(lib.serviceGetSync(SECRET_SERVICE_OPEN_SESSION, nullptr, &error));
     if (!service) {
         g_clear_error(&error);
         return {};
     }
     GPtr<SecretCollection> collection(
-        secret_collection_for_alias_sync(service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
+        lib.collectionForAliasSync(service.get(), SECRET_COLLECTION_DEFAULT, SECRET_COLLECTION_NONE, nullptr, &error));
     g_clear_error(&error);
-    if (!collection || secret_collection_get_locked(collection.get()))
+    if (!collection || lib.collectionGetLocked(collection.get()))
         return {};
     return collection;
 }
@@ -64,15 +114,18 @@ GPtr<SecretCollection> usableDefaultCollection(GPtr<SecretService>& service) {
 
 SecretServiceItem::Lookup SecretServiceItem::lookup() const {
     Lookup out;
+    const LibSecret* lib = LibSecret::get();
+    if (!lib)
+        return out;
     GPtr<SecretService> service;
-    auto collection = usableDefaultCollection(service);
+    auto collection = usableDefaultCollection(*lib, service);
     if (!collection)
         return out;
     out.reachable = true;
     const Schema schema(*this);
     GHashTable* attrs = attributeTable(*this);
     GError* error = nullptr;
-    GList* items = secret_collection_search_sync(collection.get(), &schema.schema, attrs, SECRET_SEARCH_LOAD_SECRETS,
+    GList* items = lib->collectionSearchSync(collection.get(), &schema.schema, attrs, SECRET_SEARCH_LOAD_SECRETS,
                                                  nullptr, &error);
     g_hash_table_unref(attrs);
     if (error) {
@@ -82,29 +135,32 @@ SecretServiceItem::Lookup SecretServiceItem::lookup() const {
     }
     for (GList* l = items; l && !out.secret; l = l->next) {
         auto* item = static_cast<SecretItem*>(l->data);
-        if (SecretValue* value = secret_item_get_secret(item)) {
+        if (SecretValue* value = lib->itemGetSecret(item)) {
             gsize length = 0;
-            const gchar* bytes = secret_value_get(value, &length);
+            const gchar* bytes = lib->valueGet(value, &length);
             out.secret = std::string(bytes, length);
-            secret_value_unref(value);
+            lib->valueUnref(value);
         }
     }
-    g_list_free_full(items, g_object_unref);
+    g_list_free_full(items, lib->objectUnref);
     return out;
 }
 
 bool SecretServiceItem::store(const std::string& label, const std::string& secret) const {
+    const LibSecret* lib = LibSecret::get();
+    if (!lib)
+        return false;
     GPtr<SecretService> service;
-    auto collection = usableDefaultCollection(service);
+    auto collection = usableDefaultCollection(*lib, service);
     if (!collection)
         return false;
     const Schema schema(*this);
     GHashTable* attrs = attributeTable(*this);
-    SecretValue* value = secret_value_new(secret.data(), gssize(secret.size()), "text/plain");
+    SecretValue* value = lib->valueNew(secret.data(), gssize(secret.size()), "text/plain");
     GError* error = nullptr;
-    GPtr<SecretItem> item(secret_item_create_sync(collection.get(), &schema.schema, attrs, label.c_str(), value,
+    GPtr<SecretItem> item(lib->itemCreateSync(collection.get(), &schema.schema, attrs, label.c_str(), value,
                                                   SECRET_ITEM_CREATE_REPLACE, nullptr, &error));
-    secret_value_unref(value);
+    lib->valueUnref(value);
     g_hash_table_unref(attrs);
     g_clear_error(&error);
     return bool(item);

@@ -2,6 +2,7 @@
 #include "app/hub_main.h"
 #include "app/hub_shell.h"
 #include "app/main_window.h"
+#include "app/root_view.h"
 #include "core/state/hub_nav.h"
 #include "core/system/app_paths.h"
 #include "core/system/endpoints.h"
@@ -50,6 +51,29 @@ protected:
     test::TempDataDir dir;
     Endpoints saved = Endpoints::current();
 };
+
+// A shown start waits for its first frame before the tray and the network: the wait ends
+// with the paint, and a widget that never paints holds it no longer than the timeout.
+TEST(WidgetPainted, EndsWithTheFirstPaintOrTheTimeout) {
+    struct Counting : QWidget {
+        int paints = 0;
+        void paintEvent(QPaintEvent*) override { ++paints; }
+    };
+    Counting shown;
+    shown.resize(200, 100);
+    shown.show();
+    QElapsedTimer t;
+    t.start();
+    test::await(widgetPainted(&shown, 5000));
+    EXPECT_GE(shown.paints, 1);
+    EXPECT_LT(t.elapsed(), 2500);
+
+    Counting hidden;
+    t.restart();
+    test::await(widgetPainted(&hidden, 150));
+    EXPECT_EQ(hidden.paints, 0);
+    EXPECT_GE(t.elapsed(), 140);
+}
 
 TEST_F(RootView, AStartInTheTrayBuildsNoPageUntilTheWindowIsShown) {
     test::await(hubMain({"--minimized"}));

@@ -139,5 +139,32 @@ TEST(GlassPanel, BackdropIsBlurredAndCached) {
     EXPECT_EQ(window.layerPaintCount(), 2);
 }
 
+// The layer painted ahead on a worker is the one the first paint of its size would have
+// made, and a background of another size paints its own instead of stretching it.
+TEST(ObsidianBackground, APreparedLayerServesOnlyItsOwnSize) {
+    const auto shot = [](QSize size) {
+        ObsidianBackground w;
+        w.resize(size);
+        const QImage image = w.grab().toImage();
+        return std::pair{image, w.layerPaintCount()};
+    };
+    const auto [reference, referencePaints] = shot({320, 200});
+    ASSERT_EQ(referencePaints, 1);
+
+    ObsidianBackground::prepareLayer({320, 200}, 1.0);
+    const auto [fromWorker, paints] = shot({320, 200});
+    EXPECT_EQ(paints, 1);
+    EXPECT_EQ(fromWorker, reference);
+
+    ObsidianBackground::prepareLayer({640, 400}, 1.0);
+    const auto [other, otherPaints] = shot({320, 200});
+    EXPECT_EQ(otherPaints, 1);
+    EXPECT_EQ(other, reference);
+    // The mismatched one was dropped, not kept for later.
+    const auto [big, bigPaints] = shot({640, 400});
+    EXPECT_EQ(big.size(), QSize(640, 400));
+    EXPECT_EQ(bigPaints, 1);
+}
+
 } // namespace
 } // namespace orvik
