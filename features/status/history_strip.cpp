@@ -31,6 +31,7 @@ void HistoryCell::setDay(const StripDay& day) {
         update();
 }
 
+
 QColor HistoryCell::color() const {
     switch (_day.state) {
     case SvcState::ok: return OvColor::c(OvColor::stateOkHistory);
@@ -50,17 +51,14 @@ void HistoryCell::setRadius(int radius) {
 }
 
 void HistoryCell::paintEvent(QPaintEvent*) {
+    if (!hasFocus())
+        return;
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(Qt::NoPen);
-    p.setBrush(color());
-    p.drawRoundedRect(QRectF(rect()), _radius, _radius);
-    if (hasFocus()) {
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(OvColor::c(OvColor::secondary), focusRingWidth));
-        const double g = focusRingWidth / 2;
-        p.drawRoundedRect(QRectF(rect()).adjusted(g, g, -g, -g), _radius, _radius);
-    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(OvColor::c(OvColor::secondary), focusRingWidth));
+    const double g = focusRingWidth / 2;
+    p.drawRoundedRect(QRectF(rect()).adjusted(g, g, -g, -g), _radius, _radius);
 }
 
 void HistoryCell::_showTip() {
@@ -147,6 +145,17 @@ void HistoryStrip::focusEdge(bool last) {
     HistoryCell* target = last ? _cells.last() : _cells.first();
     _setTabStop(target);
     target->setFocus(Qt::OtherFocusReason);
+}
+
+void HistoryStrip::paintEvent(QPaintEvent*) {
+    // All thirty colours with one painter: the cells, drawn under them, paint only a focus ring.
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    for (const HistoryCell* cell : std::as_const(_cells)) {
+        p.setBrush(cell->color());
+        p.drawRoundedRect(QRectF(cell->geometry()), cell->radius(), cell->radius());
+    }
 }
 
 QSize HistoryStrip::sizeHint() const { return QSize(stripDays * 12, _phone ? stripPhoneHeight : stripHeight); }

@@ -9,8 +9,8 @@ namespace orvik {
 
 class OvText;
 
-// One day of the strip. Its tooltip (also its accessible name) shows on hover, on a tap
-// and when it gets the keyboard focus.
+// One day of the strip; the strip paints its colour, the cell its focus ring. Its tooltip
+// (also its accessible name) shows on hover, on a tap and when it gets the keyboard focus.
 class HistoryCell : public StatusItem {
     Q_OBJECT
 public:
@@ -19,6 +19,7 @@ public:
     const StripDay& day() const { return _day; }
     QColor color() const;
     void setRadius(int radius);
+    int radius() const { return _radius; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -50,6 +51,7 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
