@@ -8,9 +8,11 @@
 #include "core/system/files.h"
 #include "core/system/http.h"
 
+#include <QCoro/QCoroFuture>
 #include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace orvik {
 namespace {
@@ -29,6 +31,30 @@ public:
 // A 200 whose body arrived whole (an exchange cut off mid-body still carries its status).
 bool complete200(const HttpResponse& r) {
     return r.answered() && r.status == 200 && r.error == QNetworkReply::NoError;
+}
+
+// The check of a fetched pair and its writing to the cache, on a worker: the body can be
+// large and the writes wait for the disk (each file is synced before it replaces the old).
+struct CheckedPair {
+    std::shared_ptr<const Catalog> catalog;
+    std::optional<QString> rejected; // the reason, when the catalog failed its check
+    bool written = false;
+};
+
+CheckedPair checkAndKeep(const QByteArray& bytes, const QString& signature, std::optional<QDateTime> notOlderThan,
+                         const QString& catalogPath, const QString& signaturePath) {
+    CheckedPair out;
+    try {
+        out.catalog = std::make_shared<const Catalog>(verifyCatalog(bytes, signature, notOlderThan));
+    } catch (const CatalogRejected& e) {
+        out.rejected = e.reason();
+        return out;
+    } catch (...) {
+        return out;
+    }
+    // Only a verified pair reaches the disk, each file replaced whole.
+    out.written = writeFileAtomic(catalogPath, bytes) && writeFileAtomic(signaturePath, signature.toUtf8());
+    return out;
 }
 
 QString statusText(const HttpResponse& r) {
@@ -98,14 +124,18 @@ QCoro::Task<> CatalogService::refresh() {
         std::optional<QDateTime> notOlderThan;
         if (_catalog)
             notOlderThan = _catalog->issuedAt;
-        auto catalog = std::make_shared<const Catalog>(verifyCatalog(bytes, signature, notOlderThan));
-
-        // Only a verified pair reaches the disk, each file replaced whole.
-        if (!writeFileAtomic(cachePath(kCatalogFile), bytes) ||
-            !writeFileAtomic(cachePath(kSignatureFile), signature.toUtf8()))
+        CheckedPair checked = co_await QtConcurrent::run(checkAndKeep, bytes, signature, notOlderThan,
+                                                         cachePath(kCatalogFile), cachePath(kSignatureFile));
+        if (!self)
+            co_return;
+        if (checked.rejected)
+            throw CatalogRejected(*checked.rejected);
+        if (!checked.catalog)
+            throw RefreshFailed(QStringLiteral("catalog not read"));
+        if (!checked.written)
             throw RefreshFailed(QStringLiteral("cache not written"));
 
-        _catalog = std::move(catalog);
+        _catalog = std::move(checked.catalog);
         _checkedAt = QDateTime::currentDateTime();
         _error.reset();
     } catch (const CatalogRejected& e) {
