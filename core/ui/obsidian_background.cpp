@@ -144,7 +144,13 @@ void ObsidianBackground::paintEvent(QPaintEvent* event) {
         ++_layerPaints;
     }
     QPainter p(this);
-    p.drawPixmap(event->rect(), _layer, QRectF(QPointF(event->rect().topLeft()) * dpr, QSizeF(event->rect().size()) * dpr));
+    // The layer is opaque: copied as is, the raster engine blits it line by line instead of
+    // blending it in pieces spread over its threads.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (dpr == 1.0)
+        p.drawPixmap(event->rect().topLeft(), _layer, event->rect());
+    else
+        p.drawPixmap(event->rect(), _layer, QRectF(QPointF(event->rect().topLeft()) * dpr, QSizeF(event->rect().size()) * dpr));
 }
 
 } // namespace orvik
