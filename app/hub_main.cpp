@@ -72,19 +72,18 @@ QCoro::Task<> hubMain(QStringList args, HostHooks hooks) {
     if (tour)
         minimized = false;
 #endif
-    // The window's background is painted on a worker meanwhile, for its first frame.
+    const WindowOptions options;
     if (!minimized) {
-        const WindowOptions options;
+        // The window's background is painted on a worker meanwhile, for its first frame.
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             ObsidianBackground::prepareLayer(options.size.expandedTo(options.minimumSize), screen->devicePixelRatio());
-    }
-    // The theme with its embedded fonts, before the first widget is shown; a start in the
-    // tray leaves it to the first show (or the tray menu's first opening).
-    if (!minimized)
+        // The theme with its embedded fonts, before the first widget is shown; a start in
+        // the tray leaves it to the first show (or the tray menu's first opening).
         ensureOrvikTheme();
+    }
     // 7-8. The main window with its options; shown and focused unless minimized.
     MainWindow& window = MainWindow::instance();
-    window.applyOptions(WindowOptions{});
+    window.applyOptions(options);
     if (hooks.windowCreated)
         hooks.windowCreated(reinterpret_cast<void*>(window.winId()));
     if (!minimized) {
