@@ -86,12 +86,12 @@ void Simulator::start() {
             QTimer::singleShot(2000, s, [s] { s->disconnectFromHost(); });
         }
     });
-    {
-        // A port that nothing listens on: bind one, remember it, let it go.
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        _closedPort = probe.serverPort();
-    }
+    // A port that refuses connections: bound, never listening. Held for the simulator's life,
+    // so no other process on the machine can take it and make the "closed" probes open.
+    _closedHolder = new QTcpSocket(this);
+    if (!_closedHolder->bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress))
+        throw std::runtime_error("cannot hold the closed probe port");
+    _closedPort = _closedHolder->localPort();
 
     _loadStandins();
     _loadScenario(Scenario::load(_options.scenario));

@@ -16,6 +16,7 @@
 #include <vector>
 
 class QTcpServer;
+class QTcpSocket;
 
 namespace vendorsim {
 
@@ -114,6 +115,7 @@ private:
     HttpServer* _main = nullptr;
     HttpServer* _probeHttps = nullptr;
     QTcpServer* _probeTcp = nullptr;
+    QTcpSocket* _closedHolder = nullptr;
     quint16 _closedPort = 0;
     QDateTime _startedAt;
 

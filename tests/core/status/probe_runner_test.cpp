@@ -30,12 +30,15 @@ Probe probe(bool https, int port, std::optional<QString> path = std::nullopt, QS
     return Probe{"svc", https, std::move(host), port, std::move(path)};
 }
 
+// Bound and never listening: connections are refused, and no other process can take the
+// port while the tests run (a port bound and let go can be reused by a parallel test).
 quint16 closedPort() {
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = s.serverPort();
-    s.close();
-    return port;
+    static QTcpSocket* held = [] {
+        auto* s = new QTcpSocket;
+        s->bind(QHostAddress::LocalHost, 0, QAbstractSocket::DontShareAddress);
+        return s;
+    }();
+    return held->localPort();
 }
 
 class RealProbes : public ::testing::Test {

@@ -9,6 +9,7 @@
 #include <QNetworkReply>
 #include <QSignalSpy>
 #include <QSslConfiguration>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
@@ -273,6 +274,9 @@ TEST_F(VendorSim, ProbeTargetsOpenOrStayClosedAsListed) {
     EXPECT_TRUE(opens(ports["tcp"]));
     EXPECT_TRUE(opens(ports["https"]));
     EXPECT_FALSE(opens(ports["closed"]));
+    // The closed port stays taken: a server of another test on the machine cannot open it.
+    QTcpServer other;
+    EXPECT_FALSE(other.listen(QHostAddress::LocalHost, quint16(ports["closed"].get<int>())));
     EXPECT_EQ(sim->curl(QStringLiteral("https://localhost:%1/edge").arg(ports["https"].get<int>())).status, 200);
     bool sawClosed = false;
     const Json listed = sim->curl("/api/v1/probes").json();
