@@ -4,12 +4,14 @@
 #include "app/nav_icons.h"
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
+#include "core/theme/shape_cache.h"
 #include "core/theme/text_styles.h"
 
 #include <QAccessibleWidget>
 #include <QEnterEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QtMath>
 #include <QVariantAnimation>
 
 namespace orvik {
@@ -181,21 +183,16 @@ void NavEntry::paintEvent(QPaintEvent*) {
 void NavEntry::_paintSide(QPainter& p, const QColor& iconColor, const QColor& labelColor) {
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     const double r = OvMetrics::navEntryRadius;
-    if (_hover && _highlight < 1) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(OvColor::c(OvColor::navHoverFill));
-        p.drawRoundedRect(box, r, r);
-    }
+    if (_hover && _highlight < 1)
+        _paintBox(p, box, false);
     if (_highlight > 0) {
         p.setOpacity(_highlight);
-        p.setPen(QPen(OvColor::c(OvColor::navSelectedBorder), 1));
-        p.setBrush(OvColor::c(OvColor::navSelectedFill));
-        p.drawRoundedRect(box, r, r);
+        _paintBox(p, box, true);
         p.setOpacity(1);
     }
     const double x = OvMetrics::navEntryPaddingH;
     const double iconTop = (height() - OvMetrics::navIcon) / 2.0;
-    paintTabIcon(p, _tab, QRectF(x, iconTop, OvMetrics::navIcon, OvMetrics::navIcon), iconColor);
+    _paintIcon(p, QRectF(x, iconTop, OvMetrics::navIcon, OvMetrics::navIcon), iconColor);
 
     const double textLeft = x + OvMetrics::navIcon + OvMetrics::navIconGap;
     const double dotRoom = _dot ? OvMetrics::dotSize + OvMetrics::navEntryPaddingH : 0;
@@ -205,8 +202,9 @@ void NavEntry::_paintSide(QPainter& p, const QColor& iconColor, const QColor& la
     f.setWeight(_selected ? QFont::DemiBold : QFont::Medium);
     p.setFont(f);
     p.setPen(labelColor);
-    const QString text = QFontMetrics(f).elidedText(label(), Qt::ElideRight, static_cast<int>(textBox.width()));
-    p.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft, text);
+    // Where a one-line text centred in the box would sit: its line is ascent plus descent high.
+    const double top = (textBox.height() - QFontMetricsF(f).height()) / 2;
+    p.drawStaticText(QPointF(textBox.left(), textBox.top() + top), _labelText(f, label(), textBox.width()));
 
     if (_dot) {
         const double d = OvMetrics::dotSize;
@@ -217,18 +215,79 @@ void NavEntry::_paintSide(QPainter& p, const QColor& iconColor, const QColor& la
     paintFocusRing(p, box, r);
 }
 
+void NavEntry::_paintBox(QPainter& p, const QRectF& box, bool selected) {
+    const double r = OvMetrics::navEntryRadius;
+    const QColor fill = OvColor::c(selected ? OvColor::navSelectedFill : OvColor::navHoverFill);
+    if (selected && _style == Style::side)
+        drawRoundedBox(p, box, r, fill, QPen(OvColor::c(OvColor::navSelectedBorder), 1));
+    else
+        drawRoundedBox(p, box, r, fill);
+}
+
+void NavEntry::_paintIcon(QPainter& p, const QRectF& box, const QColor& color) {
+    const QTransform t = p.deviceTransform();
+    if (t.type() > QTransform::TxScale || t.m11() != t.m22() || t.m11() <= 0) {
+        paintTabIcon(p, _tab, box, color);
+        return;
+    }
+    // The mask is made at the icon's offset within a device pixel and drawn at a whole pixel:
+    // the same coverage as stroking the outlines in place.
+    const qreal scale = t.m11();
+    const QPointF origin = t.map(box.topLeft());
+    const QPoint whole(qFloor(origin.x()), qFloor(origin.y()));
+    const QPoint sub(qRound((origin.x() - whole.x()) * 16), qRound((origin.y() - whole.y()) * 16));
+    const QSize boxKey(qRound(box.width() * 16), qRound(box.height() * 16));
+    constexpr int margin = 2;
+    IconCache& c = _icon;
+    if (c.mask.isNull() || c.boxKey != boxKey || c.subpixel != sub || c.scale != scale) {
+        c.mask = QImage(qCeil(box.width() * scale) + 2 * margin + 1, qCeil(box.height() * scale) + 2 * margin + 1,
+                        QImage::Format_ARGB32_Premultiplied);
+        c.mask.fill(Qt::transparent);
+        QPainter q(&c.mask);
+        q.setRenderHint(QPainter::Antialiasing);
+        q.translate(margin + sub.x() / 16.0, margin + sub.y() / 16.0);
+        q.scale(scale, scale);
+        paintTabIcon(q, _tab, QRectF(QPointF(0, 0), box.size()), Qt::white);
+        q.end();
+        c.colored = QImage();
+        c.boxKey = boxKey;
+        c.subpixel = sub;
+        c.scale = scale;
+    }
+    if (c.colored.isNull() || c.color != color) {
+        c.colored = QImage(c.mask.size(), QImage::Format_ARGB32_Premultiplied);
+        c.colored.fill(color);
+        QPainter q(&c.colored);
+        q.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        q.drawImage(0, 0, c.mask);
+        q.end();
+        c.colored.setDevicePixelRatio(scale);
+        c.color = color;
+    }
+    p.drawImage(t.inverted().map(QPointF(whole - QPoint(margin, margin))), c.colored);
+}
+
+const QStaticText& NavEntry::_labelText(const QFont& font, const QString& text, double width) {
+    const QString key = text + QChar(0) + QString::number(width) + QChar(0) + font.key();
+    if (key != _textKey) {
+        _textKey = key;
+        _text = QStaticText(QFontMetrics(font).elidedText(text, Qt::ElideRight, static_cast<int>(width)));
+        _text.setTextFormat(Qt::PlainText);
+        _text.prepare(QTransform(), font);
+    }
+    return _text;
+}
+
 void NavEntry::_paintBottom(QPainter& p, const QColor& iconColor, const QColor& labelColor) {
     const QRectF box = QRectF(rect()).adjusted(4.5, 6.5, -4.5, -6.5);
     const double r = OvMetrics::navEntryRadius;
     if (_highlight > 0) {
         p.setOpacity(_highlight);
-        p.setPen(Qt::NoPen);
-        p.setBrush(OvColor::c(OvColor::navSelectedFill));
-        p.drawRoundedRect(box, r, r);
+        _paintBox(p, box, true);
         p.setOpacity(1);
     }
     const double s = OvMetrics::bottomNavIcon;
-    paintTabIcon(p, _tab, QRectF((width() - s) / 2.0, OvMetrics::bottomNavIconTop, s, s), iconColor);
+    _paintIcon(p, QRectF((width() - s) / 2.0, OvMetrics::bottomNavIconTop, s, s), iconColor);
 
     QFont f = fontFor(TextRole::small);
     f.setPixelSize(OvMetrics::bottomNavLabelSize);

@@ -3,6 +3,9 @@
 #include "core/state/hub_nav.h"
 #include "core/ui/ov_control.h"
 
+#include <QImage>
+#include <QStaticText>
+
 #include <functional>
 
 class QVariantAnimation;
@@ -48,6 +51,23 @@ protected:
 private:
     void _paintSide(QPainter& p, const QColor& iconColor, const QColor& labelColor);
     void _paintBottom(QPainter& p, const QColor& iconColor, const QColor& labelColor);
+    void _paintIcon(QPainter& p, const QRectF& box, const QColor& color);
+    void _paintBox(QPainter& p, const QRectF& box, bool selected);
+    const QStaticText& _labelText(const QFont& font, const QString& text, double width);
+
+    // What painting keeps between frames: the highlight animates 60 times a second and
+    // every page repaint passes over the navigation, so the icon and the label's
+    // layout are made once per size and label, not on every paint.
+    struct IconCache {
+        QImage mask; // the icon's coverage, white
+        QImage colored;
+        QColor color;
+        QSize boxKey;
+        QPoint subpixel; // the icon's offset within a device pixel, in 1/16
+        qreal scale = 0;
+    } _icon;
+    QStaticText _text;
+    QString _textKey;
 
     HubTab _tab;
     Style _style;

@@ -1,6 +1,7 @@
 #include "app/root_view.h"
 
 #include "app/main_window.h"
+#include "core/theme/shape_cache.h"
 #include "core/ui/ov_button.h"
 #include "core/ui/ov_text.h"
 
@@ -45,6 +46,7 @@ protected:
                 _dropBackingStore();
                 OvText::dropLayoutCache();
                 OvButton::dropGlowCache();
+                dropShapeCache();
                 _trimHeapSoon();
             }
         }

@@ -2,6 +2,7 @@
 
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
+#include "core/theme/shape_cache.h"
 #include "core/theme/text_styles.h"
 
 #include <QAbstractScrollArea>
@@ -25,9 +26,7 @@ void roundedPanel(QPainter* p, const QRectF& r, double radius, QRgb fill, QRgb b
     p->setRenderHint(QPainter::Antialiasing);
     const double inset = borderWidth / 2;
     QRectF box = r.adjusted(inset, inset, -inset, -inset);
-    p->setPen(border ? QPen(c(border), borderWidth) : Qt::NoPen);
-    p->setBrush(c(fill));
-    p->drawRoundedRect(box, radius, radius);
+    drawRoundedBox(*p, box, radius, c(fill), border ? QPen(c(border), borderWidth) : QPen(Qt::NoPen));
     p->restore();
 }
 } // namespace
@@ -313,10 +312,8 @@ void OrvikStyle::drawComplexControl(ComplexControl control, const QStyleOptionCo
         const QRect slider = subControlRect(control, option, SC_ScrollBarSlider, widget);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        p->setPen(Qt::NoPen);
-        p->setBrush(c(scrollThumb));
         const double radius = std::min<double>(scrollbarRadius, std::min(slider.width(), slider.height()) / 2.0);
-        p->drawRoundedRect(slider, radius, radius);
+        drawRoundedBox(*p, slider, radius, c(scrollThumb));
         p->restore();
         return;
     }

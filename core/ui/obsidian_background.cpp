@@ -145,11 +145,20 @@ void ObsidianBackground::paintEvent(QPaintEvent* event) {
     }
     QPainter p(this);
     // The layer is opaque: copied as is, the raster engine blits it line by line instead of
-    // blending it in pieces spread over its threads.
+    // blending it in pieces spread over its threads. It blits only under a clip of one
+    // rectangle, so an exposed region of several is copied rectangle by rectangle.
     p.setCompositionMode(QPainter::CompositionMode_Source);
-    if (dpr == 1.0)
-        p.drawPixmap(event->rect().topLeft(), _layer, event->rect());
-    else
+    if (dpr == 1.0) {
+        const QRegion& region = event->region();
+        if (region.rectCount() == 1) {
+            p.drawPixmap(event->rect().topLeft(), _layer, event->rect());
+            return;
+        }
+        for (const QRect& r : region) {
+            p.setClipRect(r);
+            p.drawPixmap(r.topLeft(), _layer, r);
+        }
+    } else
         p.drawPixmap(event->rect(), _layer, QRectF(QPointF(event->rect().topLeft()) * dpr, QSizeF(event->rect().size()) * dpr));
 }
 

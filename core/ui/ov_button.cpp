@@ -2,6 +2,7 @@
 
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
+#include "core/theme/shape_cache.h"
 #include "core/theme/text_styles.h"
 #include "core/ui/blur.h"
 #include "core/ui/ov_spinner.h"
@@ -418,14 +419,9 @@ void OvButton::paintEvent(QPaintEvent*) {
         labelColor = c(dangerLabel);
         break;
     }
-    p.setPen(Qt::NoPen);
-    p.setBrush(fill);
-    p.drawRoundedRect(body, buttonRadius, buttonRadius);
-    if (border) {
-        p.setPen(QPen(c(border), 1));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(body.adjusted(0.5, 0.5, -0.5, -0.5), buttonRadius - 0.5, buttonRadius - 0.5);
-    }
+    drawRoundedBox(p, body, buttonRadius, fill);
+    if (border)
+        drawRoundedBox(p, body.adjusted(0.5, 0.5, -0.5, -0.5), buttonRadius - 0.5, Qt::NoBrush, QPen(c(border), 1));
     // Content: spinner, gap, label; centred, the label elided when the button is narrow.
     const int pad = _compact ? buttonCompactPadding : buttonPadding;
     const QFont font = ovFont(textStyle(TextRole::body).family, _compact ? buttonCompactFontSize : buttonFontSize, 600);

@@ -2,6 +2,7 @@
 
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
+#include "core/theme/shape_cache.h"
 #include "core/ui/ov_button.h"
 #include "core/ui/ov_icons.h"
 #include "core/ui/ov_text.h"
@@ -63,9 +64,7 @@ void OvNotice::paintEvent(QPaintEvent*) {
     QColor fill = toneColor(_tone), border = toneColor(_tone);
     fill.setAlphaF(static_cast<float>(noticeFillAlpha));
     border.setAlphaF(static_cast<float>(noticeBorderAlpha));
-    p.setPen(QPen(border, 1));
-    p.setBrush(fill);
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), noticeRadius, noticeRadius);
+    drawRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), noticeRadius, fill, QPen(border, 1));
 }
 
 } // namespace orvik

@@ -2,6 +2,7 @@
 
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
+#include "core/theme/shape_cache.h"
 #include "core/theme/text_styles.h"
 #include "core/ui/ov_layout.h"
 
@@ -64,9 +65,8 @@ void OvSegment::paintEvent(QPaintEvent*) {
     const QRectF box = QRectF(rect());
     if (_t > 0) {
         p.setOpacity(_t);
-        p.setPen(QPen(c(segmentSelectedBorder), 1));
-        p.setBrush(c(segmentSelectedFill));
-        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), segmentRadius, segmentRadius);
+        drawRoundedBox(p, box.adjusted(0.5, 0.5, -0.5, -0.5), segmentRadius, c(segmentSelectedFill),
+                       QPen(c(segmentSelectedBorder), 1));
         p.setOpacity(1);
     }
     const QFont font = ovFont(textStyle(TextRole::body).family, segmentFontSize, _selected ? 600 : 400);
@@ -106,9 +106,7 @@ void OvSegmentedBase::setSelectedIndex(int index) {
 void OvSegmentedBase::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c(track), 1));
-    p.setBrush(c(inputFill));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), segmentedRadius, segmentedRadius);
+    drawRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), segmentedRadius, c(inputFill), QPen(c(track), 1));
 }
 
 } // namespace orvik

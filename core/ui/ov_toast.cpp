@@ -2,6 +2,7 @@
 
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
+#include "core/theme/shape_cache.h"
 #include "core/ui/ov_button.h"
 #include "core/ui/ov_icons.h"
 #include "core/ui/ov_text.h"
@@ -57,9 +58,7 @@ int OvToast::durationMs() const { return _error ? toastErrorDurationMs : toastDu
 void OvToast::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c(outline), 1));
-    p.setBrush(c(panel));
-    p.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), toastRadius, toastRadius);
+    drawRoundedBox(p, QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), toastRadius, c(panel), QPen(c(outline), 1));
 }
 
 OvToastHost::OvToastHost(QWidget* window) : QObject(window), _window(window) {

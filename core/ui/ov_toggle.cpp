@@ -3,6 +3,7 @@
 #include "core/l10n/l10n.h"
 #include "core/theme/metrics.h"
 #include "core/theme/palette.h"
+#include "core/theme/shape_cache.h"
 
 #include <QPainter>
 #include <QVariantAnimation>
@@ -58,18 +59,14 @@ void OvToggle::paintEvent(QPaintEvent*) {
     p.setRenderHint(QPainter::Antialiasing);
     const QRectF track(0, (height() - toggleHeight) / 2.0, toggleWidth, toggleHeight);
     // Off look underneath, on look faded in over it.
-    p.setPen(QPen(c(outline), 1));
-    p.setBrush(c(OvColor::track));
-    p.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), toggleRadius, toggleRadius);
+    drawRoundedBox(p, track.adjusted(0.5, 0.5, -0.5, -0.5), toggleRadius, c(OvColor::track), QPen(c(outline), 1));
     if (_t > 0) {
         p.save();
         p.setOpacity(_t);
         QLinearGradient g(track.topLeft(), track.topRight());
         g.setColorAt(0, c(primary));
         g.setColorAt(1, c(primaryDeep));
-        p.setPen(QPen(c(toggleOnBorder), 1));
-        p.setBrush(g);
-        p.drawRoundedRect(track.adjusted(0.5, 0.5, -0.5, -0.5), toggleRadius, toggleRadius);
+        drawRoundedBox(p, track.adjusted(0.5, 0.5, -0.5, -0.5), toggleRadius, g, QPen(c(toggleOnBorder), 1));
         p.restore();
     }
     const double travel = toggleWidth - 2 * togglePadding - toggleKnob;
