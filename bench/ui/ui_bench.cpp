@@ -33,10 +33,43 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 using namespace orvik;
 
 namespace {
+
+// BENCH_UI_GAPS=1: the events handled since the timer's last tick that took over a
+// millisecond, by receiver and event type (a gap is made of them).
+std::vector<std::string> slowEvents;
+const bool showGaps = qEnvironmentVariableIntValue("BENCH_UI_GAPS") == 1;
+
+class TimedApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+    bool notify(QObject* receiver, QEvent* event) override {
+        if (!showGaps || _depth > 0)
+            return QApplication::notify(receiver, event);
+        ++_depth;
+        QElapsedTimer t;
+        t.start();
+        const int type = event->type();
+        const std::string who = receiver->metaObject()->className() + std::string(" ") +
+                                receiver->objectName().toStdString();
+        const bool result = QApplication::notify(receiver, event);
+        --_depth;
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (ms > 1.0) {
+            char line[64];
+            std::snprintf(line, sizeof line, " %d %.1f", type, ms);
+            slowEvents.push_back(who + line);
+        }
+        return result;
+    }
+
+private:
+    int _depth = 0;
+};
 
 // The longest interval between ticks of a 1 ms precise timer, while it runs.
 class GapMeter : public QObject {
@@ -48,9 +81,13 @@ public:
             const qint64 now = _clock.nsecsElapsed();
             _longest = std::max(_longest, now - _last);
             // BENCH_UI_GAPS=1: every gap over half a frame on stderr, to find what made it.
-            if (_showGaps && now - _last > 8'000'000)
+            if (showGaps && now - _last > 8'000'000) {
                 std::fprintf(stderr, "gap %.1f ms at %.1f ms (after %s)\n", double(now - _last) / 1e6, double(_last) / 1e6,
                              lastEvent.c_str());
+                for (const std::string& e : slowEvents)
+                    std::fprintf(stderr, "    %s\n", e.c_str());
+            }
+            slowEvents.clear();
             _last = now;
         });
     }
@@ -69,7 +106,6 @@ public:
     std::string lastEvent = "start";
 
 private:
-    const bool _showGaps = qEnvironmentVariableIntValue("BENCH_UI_GAPS") == 1;
     QTimer _timer;
     QElapsedTimer _clock;
     qint64 _last = 0;
@@ -241,7 +277,7 @@ QCoro::Task<> runAndQuit(int rounds, int downloadMib, int probeDelayMs) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    TimedApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     if (argc != 4) {
         std::fputs("usage: bench_ui ROUNDS DOWNLOAD_MIB PROBE_DELAY_MS\n", stderr);
