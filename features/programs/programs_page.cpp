@@ -95,7 +95,12 @@ ProgramsPage::ProgramsPage(CatalogService& catalog, Programs& programs, QWidget*
     connect(&_ageTimer, &QTimer::timeout, this, [this] { setSubtitle(_subtitleText()); });
     _ageTimer.start();
     _phone = layoutOf(this) == OvLayout::phone;
+    _compactRows = _wantsCompactRows();
     _sync();
+}
+
+bool ProgramsPage::_wantsCompactRows() const {
+    return layoutOf(this) == OvLayout::phone || width() - pageLeft - pageRight < programWideRowsFrom;
 }
 
 bool ProgramsPage::pageBusy() const { return _catalog.loading() || (_catalog.catalog() && !_programs.scanned()); }
@@ -133,7 +138,7 @@ void ProgramsPage::_sync() {
 
     const bool anyBusy = _programs.anyBusy();
     const bool windows = _programs.isWindows();
-    const bool phone = _phone;
+    const bool phone = _compactRows;
     Programs& programs = _programs;
     const bool rowsChanged = _list->sync(
         _programs.products(), [&programs](const CatalogProduct& p) { return programs.stateOf(p); },
@@ -163,8 +168,10 @@ void ProgramsPage::_sync() {
 void ProgramsPage::resizeEvent(QResizeEvent* event) {
     PageFrame::resizeEvent(event);
     const bool phone = layoutOf(this) == OvLayout::phone;
-    if (phone != _phone) {
+    const bool compact = _wantsCompactRows();
+    if (phone != _phone || compact != _compactRows) {
         _phone = phone;
+        _compactRows = compact;
         _sync();
     }
 }

@@ -47,10 +47,12 @@ protected:
 private:
     void _sync();
     QString _subtitleText() const;
+    bool _wantsCompactRows() const;
 
     CatalogService& _catalog;
     Programs& _programs;
     bool _phone = false;
+    bool _compactRows = false; // the phone's rows: on a phone, or too narrow for the wide ones
     OvLoading* _loading;
     OvEmptyState* _empty;
     QWidget* _updateArea;

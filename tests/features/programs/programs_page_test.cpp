@@ -564,6 +564,27 @@ TEST_F(AppsPage, RowsFollowTheCatalogOrderWithoutTheHubAndIconsByProductId) {
     EXPECT_EQ(row("tweak")->icon()->markSize(), 36);
 }
 
+// Beside the side navigation a narrow window leaves too little room for the wide rows (the
+// description wrapped word by word): the rows take the phone arrangement until the page is
+// wide enough again.
+TEST_F(AppsPage, ANarrowPageBesideTheSideNavigationTakesThePhoneRows) {
+    world.publish({{"tweak", "Orvik Tweak", win2}});
+    QWidget window;
+    page->setParent(&window);
+    window.resize(720, 900);
+    page->setGeometry(232, 0, 488, 900);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row("tweak")->icon()->markSize(), 36);
+    EXPECT_FALSE(row("tweak")->descriptionText()->isVisibleTo(row("tweak")));
+    window.resize(960, 900);
+    page->setGeometry(232, 0, 728, 900);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(row("tweak")->icon()->markSize(), 40);
+    EXPECT_TRUE(row("tweak")->descriptionText()->isVisibleTo(row("tweak")));
+    page->setParent(nullptr); // the fixture owns it
+}
+
 // --- The update block ----------------------------------------------------------------------
 
 struct BlockCase {
