@@ -95,7 +95,7 @@ inline constexpr int programIcon = 40, programIconPhone = 36;
 inline constexpr int programIconGap = 16, programIconGapPhone = 12;
 inline constexpr int programRowPaddingV = 16;
 inline constexpr int programStatusWidth = 240; // the status column of the wide layout
-// Content width below which the rows take the phone arrangement (status under the name):
+// Content width below which the rows and the update block take the phone arrangement:
 // beside a status column and the action, the description would wrap word by word.
 inline constexpr int programWideRowsFrom = 560;
 inline constexpr int programExpandMs = 180;

@@ -94,7 +94,6 @@ ProgramsPage::ProgramsPage(CatalogService& catalog, Programs& programs, QWidget*
     _ageTimer.setInterval(30'000);
     connect(&_ageTimer, &QTimer::timeout, this, [this] { setSubtitle(_subtitleText()); });
     _ageTimer.start();
-    _phone = layoutOf(this) == OvLayout::phone;
     _compactRows = _wantsCompactRows();
     _sync();
 }
@@ -133,7 +132,7 @@ void ProgramsPage::_sync() {
     setShown(_loading, !hasCatalog && loading);
     setShown(_empty, !hasCatalog && !loading);
 
-    _updateBlock->sync(_phone);
+    _updateBlock->sync(_compactRows);
     setShown(_updateArea, _programs.updateCount() > 0);
 
     const bool anyBusy = _programs.anyBusy();
@@ -167,10 +166,7 @@ void ProgramsPage::_sync() {
 
 void ProgramsPage::resizeEvent(QResizeEvent* event) {
     PageFrame::resizeEvent(event);
-    const bool phone = layoutOf(this) == OvLayout::phone;
-    const bool compact = _wantsCompactRows();
-    if (phone != _phone || compact != _compactRows) {
-        _phone = phone;
+    if (const bool compact = _wantsCompactRows(); compact != _compactRows) {
         _compactRows = compact;
         _sync();
     }

@@ -51,8 +51,9 @@ private:
 
     CatalogService& _catalog;
     Programs& _programs;
-    bool _phone = false;
-    bool _compactRows = false; // the phone's rows: on a phone, or too narrow for the wide ones
+    // The phone's arrangement of the rows and the update block: on a phone, or on a page too
+    // narrow for the wide one.
+    bool _compactRows = false;
     OvLoading* _loading;
     OvEmptyState* _empty;
     QWidget* _updateArea;

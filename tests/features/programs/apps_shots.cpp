@@ -1,6 +1,7 @@
 // Dev tool: the Apps screen in states the simulator cannot show on this machine (installed
 // programs, a download, a failed install, the hub's own update), rendered offscreen in both
 // languages at every width.   apps_shots OUT_DIR
+#include "core/theme/metrics.h"
 #include "core/theme/theme.h"
 #include "core/ui/obsidian_background.h"
 #include "features/programs/program_list.h"
@@ -90,6 +91,10 @@ void shoot(const QString& dir, Shot shot, const QString& lang) {
     const char* names[] = {"busy", "hub", "failed"};
     for (int width : {1280, 960, 720, 719, 400}) {
         background.resize(width, width < 720 ? 1100 : 900);
+        QTest::qWait(50);
+        // From 720 px the shell's side navigation takes the window's left edge: the page gets the rest.
+        if (width >= 720)
+            page->setGeometry(OvMetrics::sideNavWidth, 0, width - OvMetrics::sideNavWidth, background.height());
         QTest::qWait(250);
         const QString file = QStringLiteral("%1/apps-%2-%3-%4.png").arg(dir, names[int(shot)], lang).arg(width);
         background.grab().save(file);

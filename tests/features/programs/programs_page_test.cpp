@@ -565,10 +565,16 @@ TEST_F(AppsPage, RowsFollowTheCatalogOrderWithoutTheHubAndIconsByProductId) {
 }
 
 // Beside the side navigation a narrow window leaves too little room for the wide rows (the
-// description wrapped word by word): the rows take the phone arrangement until the page is
-// wide enough again.
+// description wrapped word by word): the rows and the update block take the phone
+// arrangement until the page is wide enough again.
 TEST_F(AppsPage, ANarrowPageBesideTheSideNavigationTakesThePhoneRows) {
-    world.publish({{"tweak", "Orvik Tweak", win2}});
+    world.installer->setInstalled("tweak", "1.0.0");
+    world.publish({{"tweak", "Orvik Tweak", win2}, {"mail", "Orvik Mail", win2}});
+    // The update block's button: under the list (at its left) or beside it (at its right).
+    auto buttonAtLeft = [this] {
+        UpdateBlock* block = page->updateBlock();
+        return block->button()->mapTo(block, QPoint()).x() < block->width() / 2;
+    };
     QWidget window;
     page->setParent(&window);
     window.resize(720, 900);
@@ -576,12 +582,15 @@ TEST_F(AppsPage, ANarrowPageBesideTheSideNavigationTakesThePhoneRows) {
     window.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(row("tweak")->icon()->markSize(), 36);
-    EXPECT_FALSE(row("tweak")->descriptionText()->isVisibleTo(row("tweak")));
+    EXPECT_FALSE(row("mail")->descriptionText()->isVisibleTo(row("mail")));
+    ASSERT_TRUE(page->updateBlock()->isVisibleTo(page.get()));
+    EXPECT_TRUE(buttonAtLeft());
     window.resize(960, 900);
     page->setGeometry(232, 0, 728, 900);
     QCoreApplication::processEvents();
     EXPECT_EQ(row("tweak")->icon()->markSize(), 40);
-    EXPECT_TRUE(row("tweak")->descriptionText()->isVisibleTo(row("tweak")));
+    EXPECT_TRUE(row("mail")->descriptionText()->isVisibleTo(row("mail")));
+    EXPECT_FALSE(buttonAtLeft());
     page->setParent(nullptr); // the fixture owns it
 }
 
